@@ -1,0 +1,27 @@
+#pragma once
+// LoadLibrary / GetProcAddress / FreeLibrary on dlopen.
+//
+// A name ending in ".dll" (any case) loads the ".so" of the same base name.
+// A name without a folder is looked for beside the running program, then in
+// the current folder; a relative path is taken from the current folder.
+// After dlopen the loader calls the library's optional exported
+// `extern "C" int DllProcessAttach(void)`; when it returns 0 the library is
+// unloaded again and the load fails (as a DllMain that returns FALSE).
+#include <string>
+
+namespace orin::platform {
+
+using ModuleHandle = void*;
+
+// nullptr on failure; the last error is set.
+ModuleHandle LoadLibrary(const std::string& name);
+void* GetProcAddress(ModuleHandle module, const char* symbol);
+bool FreeLibrary(ModuleHandle module);
+
+// The ".dll" → ".so" rule alone (exposed for tests and diagnostics).
+std::string nativeLibraryName(const std::string& name);
+
+// The folder of the running program.
+std::string programDir();
+
+}  // namespace orin::platform
