@@ -18,6 +18,11 @@ inline constexpr ErrorCode kErrorInvalidParameter = 87;  // ERROR_INVALID_PARAME
 inline constexpr ErrorCode kErrorAlreadyExists = 183;    // ERROR_ALREADY_EXISTS
 inline constexpr ErrorCode kErrorMoreData = 234;         // ERROR_MORE_DATA
 inline constexpr ErrorCode kErrorNoMoreItems = 259;      // ERROR_NO_MORE_ITEMS
+inline constexpr ErrorCode kErrorModNotFound = 126;       // ERROR_MOD_NOT_FOUND
+inline constexpr ErrorCode kErrorProcNotFound = 127;      // ERROR_PROC_NOT_FOUND
+inline constexpr ErrorCode kErrorBadExeFormat = 193;      // ERROR_BAD_EXE_FORMAT
+inline constexpr ErrorCode kErrorDllInitFailed = 1114;    // ERROR_DLL_INIT_FAILED
+inline constexpr ErrorCode kErrorNoAssociation = 1155;    // ERROR_NO_ASSOCIATION
 inline constexpr ErrorCode kErrorTimeout = 1460;         // ERROR_TIMEOUT
 inline constexpr ErrorCode kErrorInvalidWindowHandle = 1400;  // ERROR_INVALID_WINDOW_HANDLE
 
