@@ -1,0 +1,79 @@
+#pragma once
+// Shelfdb: the music manager's database of songs and categories, one SQLite
+// file. Every entry point returns non-zero on success and 0 on refusal; a
+// refused call changes nothing (each call is one transaction). The entry
+// points may be called from any thread; calls are serialised.
+//
+// Categories and songs:
+// - There are three kinds of category. The main library holds every song the
+//   database knows. The latest-songs category is a view rebuilt from the
+//   main library by DB_ReparseRecentlyTable. User categories are created,
+//   renamed and deleted by the user, listed in the order they were created.
+// - The main library and the latest-songs category are known by role; their
+//   names are whatever DB_SetMainDBName and DB_SetLatestDBName last set, so a
+//   change of language renames them without touching the file. Names of all
+//   categories are unique and compared exactly (case-sensitive); a user
+//   category that clashes with a fixed name when the database is opened gets
+//   " (2)", " (3)", ... appended.
+// - A song is identified by its path. Its tag fields (title, size, time,
+//   artist, album, genre) are kept once per song; the playable tick and the
+//   position in the view order are kept per category.
+// - Every song in any category is in the main library: adding a song to a
+//   user category or to the latest songs also adds it to the main library
+//   (at its end) when it is not there yet. Removing a song from the main
+//   library removes it from every category; removing it from another
+//   category removes only that entry.
+// - A song's "added" date is the local date on which it entered the main
+//   library; the latest-songs category is rebuilt from it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "orin/shelfdb/records.h"
+
+// The database file used by the next DB_CheckDB; closes the file in use.
+int32_t DB_SetDBFilename(const std::string& path);
+// Names under which the main library and the latest-songs category are known.
+int32_t DB_SetMainDBName(const std::string& name);
+int32_t DB_SetLatestDBName(const std::string& name);
+
+// Opens the file, creating a fresh database when it is missing. Fails on a
+// damaged file, a file that is not a database, or a database of another
+// schema version. A valid read-only file opens; writes to it are refused.
+int32_t DB_CheckDB();
+
+// All category names: the main library, the latest songs, then the user
+// categories in the order they were created.
+int32_t DB_GetCategoryList(std::vector<std::string>& names);
+int32_t DB_CreateCategory(const std::string& name);
+// Removes a user category and its song entries (the songs stay in the main
+// library). The main library and the latest songs cannot be deleted.
+int32_t DB_DeleteCategory(const std::string& name);
+int32_t DB_GetCategoryInfo(const std::string& name, LibraryItem& item);
+// Stores the record under oldName and renames the category to item.name when
+// that differs (user categories only; the new name must be free).
+int32_t DB_SetCategoryInfo(const std::string& oldName, const LibraryItem& item);
+
+// The category's songs in stored view order, each with its playable tick.
+int32_t DB_GetListInfo(const std::string& name, std::vector<SongInfo>& songs);
+// Appends the songs not yet in the category, in array order, with their
+// playable field; on success every record's key is set.
+int32_t DB_PutListInfo(const std::string& name, std::vector<SongInfo>& songs);
+// Removes the songs (matched by path) from the category.
+int32_t DB_DeleteListInfo(const std::string& name, const std::vector<SongInfo>& songs);
+// Replaces the tag fields of the song with song.path, and its playable tick
+// in the category.
+int32_t DB_ModifyListInfo(const std::string& name, const SongInfo& song);
+// Ticks exactly the given songs of the category for playing; the others are
+// unticked.
+int32_t DB_SetPlayalbeInfo(const std::string& name, const std::vector<std::string>& paths);
+// Stores the view order: the given paths first, in the given order; songs of
+// the category not given keep their relative order after them.
+int32_t DB_SetListViewInfo(const std::string& name, const std::vector<std::string>& paths);
+// Succeeds when the category exists; the stored order is always ready.
+int32_t DB_ReparseListView(const std::string& name);
+// Rebuilds the latest-songs category: the main library's songs added on or
+// after date (8 digits, year month day; empty = no limit), newest first, at
+// most count (0 or less gives an empty category). Ticks of songs that stay
+// are kept; new entries take their tick from the main library.
+int32_t DB_ReparseRecentlyTable(const std::string& date, int32_t count);

@@ -1,0 +1,109 @@
+#include "schema.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace orin::shelfdb {
+
+namespace {
+
+// PRAGMA application_id of a music database: "Shlf".
+constexpr int64_t kApplicationId = 0x53686c66;
+
+constexpr const char kCreateSchema[] = R"sql(
+CREATE TABLE songs(
+  id INTEGER PRIMARY KEY,
+  path TEXT NOT NULL UNIQUE,
+  title TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  time TEXT NOT NULL,
+  artist TEXT NOT NULL,
+  album TEXT NOT NULL,
+  genre TEXT NOT NULL,
+  added_day INTEGER NOT NULL
+);
+CREATE INDEX songs_by_added ON songs(added_day);
+
+CREATE TABLE categories(
+  id INTEGER PRIMARY KEY,
+  role INTEGER NOT NULL CHECK(role IN (0, 1, 2)),
+  name TEXT UNIQUE CHECK((role = 2) = (name IS NOT NULL)),
+  sort_state INTEGER NOT NULL DEFAULT 0,
+  text2 TEXT NOT NULL DEFAULT '',
+  text3 TEXT NOT NULL DEFAULT '',
+  text4 TEXT NOT NULL DEFAULT '',
+  is_phone INTEGER NOT NULL DEFAULT 0,
+  is_fixed INTEGER NOT NULL DEFAULT 0,
+  is_playlist INTEGER NOT NULL DEFAULT 0,
+  text5 TEXT NOT NULL DEFAULT '',
+  text6 TEXT NOT NULL DEFAULT '',
+  names BLOB NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX categories_fixed_once ON categories(role) WHERE role < 2;
+
+CREATE TABLE entries(
+  category_id INTEGER NOT NULL REFERENCES categories(id) ON DELETE CASCADE,
+  song_id INTEGER NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  playable INTEGER NOT NULL,
+  PRIMARY KEY(category_id, song_id)
+) WITHOUT ROWID;
+CREATE INDEX entries_in_order ON entries(category_id, position, playable);
+CREATE INDEX entries_by_song ON entries(song_id);
+
+INSERT INTO categories(role, is_fixed) VALUES (0, 1), (1, 1);
+)sql";
+
+void removeIfPresent(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+void createSchema(Connection& db) {
+  db.exec("PRAGMA journal_mode=WAL");
+  Transaction transaction(db, Transaction::Kind::Write);
+  db.exec(kCreateSchema);
+  db.exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
+  db.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+  transaction.commit();
+}
+
+bool isEmptyDatabase(Connection& db) {
+  return db.queryInteger("SELECT count(*) FROM sqlite_schema") == 0 &&
+         db.queryInteger("PRAGMA user_version") == 0 && db.queryInteger("PRAGMA application_id") == 0;
+}
+
+void checkExisting(Connection& db) {
+  // Reading the header fails at once for a file that is not a database.
+  if (db.queryInteger("PRAGMA application_id") != kApplicationId)
+    throw ForeignDatabase("not a music database");
+  if (db.queryInteger("PRAGMA user_version") != kSchemaVersion)
+    throw ForeignDatabase("music database of another schema version");
+  Statement check = db.prepare("PRAGMA quick_check");
+  if (!check.step() || check.text(0) != "ok") throw SqliteError(SQLITE_CORRUPT, "damaged: " + check.text(0));
+  check.reset();
+  if (db.queryInteger("SELECT count(*) FROM categories WHERE role < 2") != 2)
+    throw ForeignDatabase("the main library or the latest songs are missing");
+  if (!db.readOnly()) db.exec("PRAGMA journal_mode=WAL");
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> openMusicDatabase(const std::string& path) {
+  std::error_code error;
+  bool exists = std::filesystem::exists(path, error);
+  if (error) throw SqliteError(SQLITE_CANTOPEN, "cannot reach " + path + ": " + error.message());
+  if (!exists) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) removeIfPresent(path + suffix);
+  }
+  auto db = std::make_unique<Connection>(path, !exists);
+  db->exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY");
+  if (isEmptyDatabase(*db)) {
+    createSchema(*db);
+  } else {
+    checkExisting(*db);
+  }
+  return db;
+}
+
+}  // namespace orin::shelfdb

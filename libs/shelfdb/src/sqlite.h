@@ -1,0 +1,90 @@
+#pragma once
+// A thin layer over the SQLite C API: one connection with a cache of
+// prepared statements, statements that reset themselves after use, and a
+// transaction that rolls back unless committed. SQLite failures surface as
+// SqliteError, which the entry points turn into a zero result.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace orin::shelfdb {
+
+class SqliteError : public std::runtime_error {
+ public:
+  SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// A cached prepared statement in use. Bindings start at 1, columns at 0.
+class Statement {
+ public:
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(int index, int64_t value);
+  Statement& bind(int index, std::string_view text);
+  // true while a row is available; false when the statement is done.
+  bool step();
+  // Runs a statement that yields no rows, then makes it ready for reuse.
+  void run();
+  // Resets the statement so it can run again with new bindings.
+  void reset();
+
+  int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::string text(int column) const;
+
+ private:
+  void check(int rc) const;
+  sqlite3_stmt* stmt_;
+};
+
+class Connection {
+ public:
+  // Opens an existing file (create = false) or creates it. Throws on failure.
+  Connection(const std::string& path, bool create);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // A statement prepared once per connection and reused.
+  Statement prepare(std::string_view sql);
+  // Runs one or more statements that need no bindings.
+  void exec(const char* sql);
+  // The single integer a statement such as a PRAGMA yields.
+  int64_t queryInteger(const char* sql);
+  int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+  int changes() const { return sqlite3_changes(db_); }
+  bool readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string_view, sqlite3_stmt*> statements_;
+};
+
+// BEGIN on construction, ROLLBACK on destruction unless commit() ran.
+// A write transaction takes the write lock at once (BEGIN IMMEDIATE).
+class Transaction {
+ public:
+  enum class Kind { Read, Write };
+  Transaction(Connection& connection, Kind kind);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+
+ private:
+  Connection& connection_;
+  bool open_ = true;
+};
+
+}  // namespace orin::shelfdb
