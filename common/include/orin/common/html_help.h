@@ -1,0 +1,17 @@
+#pragma once
+// The suite's help: a folder of HTML pages (the registry's "HelpPath").
+// A topic such as "::/2_1.htm" names one page of it.
+#include <string>
+#include <string_view>
+
+namespace orin::common {
+
+// Path of the topic's page; "" when the page does not exist. A help path
+// that names a file (an old compiled help file) stands for its folder.
+std::string helpTopicPage(const std::string& helpPath, std::string_view topic);
+
+// Opens the topic's page in the desktop's browser. False when the page does
+// not exist or the browser could not be started.
+bool openHelpTopic(const std::string& helpPath, std::string_view topic);
+
+}  // namespace orin::common
