@@ -1,0 +1,77 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace orin::phone {
+
+namespace {
+
+std::optional<int> parseCount(std::string_view text) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+// "kind" or "kind:N"; false when the switch is unknown or its number is bad.
+bool applyFault(const std::string& spec, Faults& faults) {
+  auto colon = spec.find(':');
+  std::string kind = spec.substr(0, colon);
+  std::optional<int> number;
+  if (colon != std::string::npos) {
+    number = parseCount(std::string_view(spec).substr(colon + 1));
+    if (!number) return false;
+  }
+  const bool plain = colon == std::string::npos;
+  if (kind == "silent" && plain) faults.silent = true;
+  else if (kind == "error" && plain) faults.error = true;
+  else if (kind == "pieces" && plain) faults.pieces = true;
+  else if (kind == "busy" && plain) faults.busy = true;
+  else if (kind == "flood" && plain) faults.flood = true;
+  else if (kind == "cme" && number) faults.cmeError = *number;
+  else if (kind == "slow" && number) faults.slow = std::chrono::milliseconds(*number);
+  else if (kind == "vanish" && number) faults.vanishAfter = *number;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, std::string& error,
+                                         bool& help) {
+  PhoneOptions options;
+  help = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+      return options;
+    }
+    if (arg != "--model" && arg != "--imei" && arg != "--fault") {
+      error = "unknown argument: " + arg;
+      return std::nullopt;
+    }
+    if (i + 1 == args.size()) {
+      error = arg + " needs a value";
+      return std::nullopt;
+    }
+    const std::string& value = args[++i];
+    if (arg == "--model") {
+      options.model = value;
+    } else if (arg == "--imei") {
+      options.imei = value;
+    } else if (!applyFault(value, options.faults)) {
+      error = "unknown fault: " + value;
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+std::string usage() {
+  return "usage: orin-virtual-phone [--model TEXT] [--imei TEXT] [--fault FAULT]...\n"
+         "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N\n"
+         "Prints one line per port (COMn DEVICE DESCRIPTION) when ready; stop with SIGTERM.\n";
+}
+
+}  // namespace orin::phone

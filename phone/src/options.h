@@ -1,0 +1,35 @@
+#pragma once
+// The virtual phone's command line.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orin::phone {
+
+// Ways the phone can be told to misbehave; several may be combined.
+struct Faults {
+  bool silent = false;                    // never answers, not even the echo
+  bool error = false;                     // "ERROR" to every command
+  std::optional<int> cmeError{};          // "+CME ERROR: N" to every command
+  bool pieces = false;                    // answers in fragments with pauses
+  std::chrono::milliseconds slow{0};      // waits this long before answering
+  bool busy = false;                      // holds its own ports so others are refused
+  bool flood = false;                     // streams garbage without end
+  std::optional<int> vanishAfter{};       // after N commands, gone mid-answer
+};
+
+struct PhoneOptions {
+  std::string model = "TAVO M100";
+  std::string imei = "356938035643809";
+  Faults faults;
+};
+
+// Parses the arguments after the program name. nullopt with `error` set on a
+// mistake; `help` is set for --help.
+std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, std::string& error,
+                                         bool& help);
+
+std::string usage();
+
+}  // namespace orin::phone

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "options.h"
+
+namespace orin::phone {
+namespace {
+
+std::optional<PhoneOptions> parse(std::vector<std::string> args) {
+  std::string error;
+  bool help = false;
+  return parseOptions(args, error, help);
+}
+
+TEST(PhoneOptions, DefaultsToAPlainPhone) {
+  auto options = parse({});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->model, "TAVO M100");
+  EXPECT_EQ(options->imei.size(), 15u);
+  EXPECT_FALSE(options->faults.silent || options->faults.busy || options->faults.cmeError);
+}
+
+TEST(PhoneOptions, FaultsCombine) {
+  auto options = parse({"--model", "TAVO QM201", "--fault", "cme:23", "--fault", "slow:250",
+                        "--fault", "vanish:2", "--fault", "busy"});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->model, "TAVO QM201");
+  EXPECT_EQ(options->faults.cmeError, 23);
+  EXPECT_EQ(options->faults.slow, std::chrono::milliseconds(250));
+  EXPECT_EQ(options->faults.vanishAfter, 2);
+  EXPECT_TRUE(options->faults.busy);
+}
+
+TEST(PhoneOptions, MistakesAreRefusedWithAReason) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--fault", "cme"}, {"--fault", "slow:-5"}, {"--fault", "busy:1"},
+        {"--fault", "melt"}, {"--imei"}, {"--colour", "red"}, {"--fault", "vanish:x"}}) {
+    std::string error;
+    bool help = false;
+    EXPECT_FALSE(parseOptions(args, error, help)) << args.back();
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace orin::phone
