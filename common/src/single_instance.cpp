@@ -9,12 +9,13 @@ SingleInstance::SingleInstance(const std::string& mutexName) {
   platform::ErrorCode error = platform::kErrorSuccess;
   mutex_ = platform::NamedMutex::create(mutexName, error);
   // The second instance lets go of its handle at once.
-  if (error == platform::kErrorAlreadyExists) mutex_.reset();
+  if (error == platform::kErrorAlreadyExists) {
+    mutex_.reset();
+    first_ = false;
+  }
 }
 
 SingleInstance::~SingleInstance() = default;
-
-bool SingleInstance::isFirst() const { return mutex_ && mutex_->owned(); }
 
 bool SingleInstance::bringForward(const std::string& windowTitle) {
   return platform::sendMessage(windowTitle, WM_SYSCOMMAND, SC_RESTORE, 0);

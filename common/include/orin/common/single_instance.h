@@ -12,8 +12,9 @@ class SingleInstance {
   explicit SingleInstance(const std::string& mutexName);
   ~SingleInstance();
 
-  // False when another live process holds the name.
-  bool isFirst() const;
+  // False when another live process holds the name. A mutex that cannot
+  // be made for another reason does not stop the program.
+  bool isFirst() const { return first_; }
 
   // Asks the first instance's window with this title to come forward
   // (restore and raise). False when no such window answers.
@@ -21,6 +22,7 @@ class SingleInstance {
 
  private:
   std::unique_ptr<platform::NamedMutex> mutex_;
+  bool first_ = true;
 };
 
 }  // namespace orin::common

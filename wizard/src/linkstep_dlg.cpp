@@ -1,0 +1,389 @@
+#include "linkstep_dlg.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include "link_core.h"
+#include "orin/common/html_help.h"
+
+namespace orin::wizard {
+
+namespace {
+constexpr int kBannerHeight = 64;
+constexpr int kAcceptedPauseMs = 2000;
+constexpr int kRejectedPauseMs = 3000;
+constexpr const char* kHelpTopic = "::/2_1.htm";
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+}  // namespace
+
+CLinkstepDlg::CLinkstepDlg(const common::LangText& lang, LinkstepSettings settings,
+                           bool securityMode, QWidget* parent)
+    : COrinBaseDialog(parent),
+      lang_(lang),
+      settings_(std::move(settings)),
+      flow_(securityMode, readSecurityAtConnect(settings_.connectionFile())) {
+  setObjectName("CLinkstepDlg");
+  const QString title = text("IDS_LINKSTEP_TITLE");
+  setWindowTitle(title.isEmpty() ? QString(kWizardTitle) : title);
+  setBannerHeight(kBannerHeight);
+  buildFrame();
+
+  mapMessage(WM_SHOW_CHOICE, &CLinkstepDlg::OnShowChoice);
+  mapMessage(WM_SHOW_BLUETOOTH, &CLinkstepDlg::OnShowBluetooth);
+  mapMessage(WM_SHOW_USB, &CLinkstepDlg::OnShowUsb);
+  mapMessage(WM_CHOOSE_IRDA, &CLinkstepDlg::OnChooseIrda);
+  mapMessage(WM_SHOW_SEARCH, &CLinkstepDlg::OnShowSearch);
+  mapMessage(WM_START_SEARCH, &CLinkstepDlg::OnStartSearch);
+  mapMessage(WM_SHOW_RESULT, &CLinkstepDlg::OnShowResult);
+  mapMessage(WM_SHOW_FAILURE, &CLinkstepDlg::OnShowFailure);
+  mapMessage(WM_SHOW_COMPLETE, &CLinkstepDlg::OnShowComplete);
+  mapMessage(WM_SHOW_SECURITY, &CLinkstepDlg::OnShowSecurity);
+  mapMessage(WM_SHOW_PHONEINFO, &CLinkstepDlg::OnShowPhoneInfo);
+  mapMessage(WM_CHOOSE_ROW, &CLinkstepDlg::OnChooseRow);
+  mapMessage(WM_PREPARE_SECURITY, &CLinkstepDlg::OnPrepareSecurity);
+  mapMessage(WM_FINISH, &CLinkstepDlg::OnFinish);
+  mapMessage(WM_END, &CLinkstepDlg::OnEnd);
+
+  registerWindow(kWizardTitle);
+  sendMessage(flow_.firstPage());
+}
+
+CLinkstepDlg::~CLinkstepDlg() = default;
+
+QString CLinkstepDlg::text(const char* name) const { return lang_.text(name); }
+
+void CLinkstepDlg::buildFrame() {
+  const Text lookup = [this](const char* name) { return text(name); };
+  pages_ = new QStackedWidget;
+  emptyPage_ = new QWidget;
+  emptyPage_->setObjectName("");
+  choicePage_ = new ChoicePage(lookup);
+  bluetoothPage_ = new CablePage(lookup, "bluetoothPage", "IDS_BTPAGE_EXPLAN_TOP",
+                                 "IDS_BTPAGE_EXPLAN_BOTTOM", "PC  ))) Bluetooth (((  Phone");
+  usbPage_ = new CablePage(lookup, "usbPage", "IDS_USBPAGE_EXPLAN_TOP",
+                           "IDS_USBPAGE_EXPLAN_BOTTOM", "PC  ======= USB cable =======  Phone");
+  searchPage_ = new SearchPage(lookup);
+  resultPage_ = new ResultPage(lookup);
+  failurePage_ = new FailurePage(lookup);
+  completePage_ = new CompletePage(lookup);
+  securityPage_ = new SecurityPage(lookup);
+  phoneInfoPage_ = new PhoneInfoPage(lookup);
+  for (QWidget* page : std::initializer_list<QWidget*>{
+           emptyPage_, choicePage_, bluetoothPage_, usbPage_, searchPage_, resultPage_,
+           failurePage_, completePage_, securityPage_, phoneInfoPage_})
+    pages_->addWidget(page);
+
+  help_ = new QPushButton(text("IDS_STR_HELP"));
+  help_->setObjectName("helpButton");
+  back_ = new QPushButton(text("IDS_BTN_PREV"));
+  back_->setObjectName("backButton");
+  next_ = new QPushButton(text("IDS_BTN_NEXT"));
+  next_->setObjectName("nextButton");
+  cancel_ = new QPushButton(text("IDS_BTN_CANCEL"));
+  cancel_->setObjectName("cancelButton");
+  for (QPushButton* b : {help_, back_, next_, cancel_}) b->setAutoDefault(false);
+
+  auto* line = new QFrame;
+  line->setFrameShape(QFrame::HLine);
+  line->setStyleSheet("color: #c9d6e6;");
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(16, 6, 16, 14);
+  buttons->addWidget(help_);
+  buttons->addStretch(1);
+  buttons->addWidget(back_);
+  buttons->addWidget(next_);
+  buttons->addSpacing(10);
+  buttons->addWidget(cancel_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, kBannerHeight, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(pages_, 1);
+  layout->addWidget(line);
+  layout->addLayout(buttons);
+  setFixedSize(580, 430);
+
+  connect(choicePage_->bluetooth, &QPushButton::clicked, this, [this] { sendMessage(WM_SHOW_BLUETOOTH); });
+  connect(choicePage_->usb, &QPushButton::clicked, this, [this] { sendMessage(WM_SHOW_USB); });
+  connect(choicePage_->irda, &QPushButton::clicked, this, [this] { sendMessage(WM_CHOOSE_IRDA); });
+  for (size_t i = 0; i < resultPage_->rows.size(); ++i)
+    connect(resultPage_->rows[i], &QRadioButton::clicked, this, [this, i] { sendMessage(WM_CHOOSE_ROW, i + 1); });
+  connect(securityPage_->ok, &QPushButton::clicked, this, &CLinkstepDlg::onSecurityOk);
+  connect(securityPage_->code, &QLineEdit::returnPressed, this, &CLinkstepDlg::onSecurityOk);
+  connect(phoneInfoPage_->securityAtConnect, &QCheckBox::toggled, this, [this](bool on) {
+    flow_.setSecurityAtConnect(on);
+    writeSecurityAtConnect(settings_.connectionFile(), on);
+  });
+  connect(help_, &QPushButton::clicked, this, [this] { common::openHelpTopic(settings_.helpPath, kHelpTopic); });
+  connect(back_, &QPushButton::clicked, this, &CLinkstepDlg::onBack);
+  connect(next_, &QPushButton::clicked, this, &CLinkstepDlg::onNext);
+  connect(cancel_, &QPushButton::clicked, this, &CLinkstepDlg::onCancel);
+}
+
+QString CLinkstepDlg::currentPageName() const { return pages_->currentWidget()->objectName(); }
+
+void CLinkstepDlg::showPage(QWidget* page, const char* titleKey) {
+  pages_->setCurrentWidget(page);
+  setBanner(titleKey ? text(titleKey) : QString());
+}
+
+void CLinkstepDlg::setButtons(bool back, bool next, bool cancel, bool finish) {
+  back_->setEnabled(back);
+  next_->setEnabled(next);
+  next_->setText(text(finish ? "IDS_BTN_FINISH" : "IDS_BTN_NEXT"));
+  next_->setDefault(next);
+  cancel_->setEnabled(cancel);
+}
+
+// --- page messages ---------------------------------------------------------
+
+platform::LResult CLinkstepDlg::OnShowChoice(WParam, LParam) {
+  showPage(choicePage_, "IDS_INTRO_WELCOM");
+  setButtons(false, false, true);
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnShowBluetooth(WParam, LParam) {
+  flow_.setCableKind(kKindBluetooth);
+  showPage(bluetoothPage_, "IDS_BTPAGE_TITLE");
+  setButtons(true, true, true);
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnShowUsb(WParam, LParam) {
+  flow_.setCableKind(kKindUsb);
+  showPage(usbPage_, "IDS_USBPAGE_TITLE");
+  setButtons(true, true, true);
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnChooseIrda(WParam, LParam) {
+  flow_.setCableKind(kKindIrda);
+  showPage(emptyPage_, nullptr);
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnShowSearch(WParam, LParam) {
+  showPage(searchPage_, "IDS_SEARCHPAGE_TITLE");
+  setButtons(false, false, false);
+  pacing_.restart();
+  searchTimer_.start(SearchPacing::kTickMilliseconds, this);
+  sendMessage(WM_START_SEARCH);
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnStartSearch(WParam, LParam) {
+  search_.start(flow_.cableKind());
+  return 0;
+}
+
+void CLinkstepDlg::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != searchTimer_.timerId()) return COrinBaseDialog::timerEvent(event);
+  searchPage_->animation->step();
+  if (pacing_.tick(search_.running())) searchFinished();
+}
+
+void CLinkstepDlg::searchFinished() {
+  searchTimer_.stop();
+  const SearchResult& result = search_.result();
+  flow_.setRows(result.rows);
+  fillResultRows();
+  showBusyPorts(result.phones.empty() ? result.busyPorts : std::vector<BusyPortNote>{});
+  sendMessage(result.phones.empty() ? WM_SHOW_FAILURE : WM_SHOW_RESULT);
+}
+
+void CLinkstepDlg::fillResultRows() {
+  flow_.clearChoice();
+  for (size_t i = 0; i < resultPage_->rows.size(); ++i) {
+    QRadioButton* button = resultPage_->rows[i];
+    const auto& row = flow_.rows().rows[i];
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(true);
+    button->setVisible(row.has_value());
+    if (row) button->setText(QStringLiteral("%1   (%2)").arg(q(row->phone), q(row->port)));
+  }
+  if (flow_.rows().preselected) {
+    resultPage_->rows[flow_.rows().preselected - 1]->setChecked(true);
+    sendMessage(WM_CHOOSE_ROW, flow_.rows().preselected);
+  }
+}
+
+void CLinkstepDlg::showBusyPorts(const std::vector<BusyPortNote>& busy) {
+  QStringList lines;
+  for (const BusyPortNote& note : busy) {
+    QStringList holders;
+    for (const std::string& holder : note.holders) holders << q(holder);
+    QString line = text("IDS_FAILPAGE_PORTBUSY");
+    if (line.isEmpty()) line = QStringLiteral("%1: %2");
+    lines << line.arg(q(note.port), holders.isEmpty() ? QStringLiteral("?") : holders.join(", "));
+  }
+  failurePage_->busyPorts->setText(lines.join('\n'));
+  failurePage_->busyPorts->setVisible(!lines.isEmpty());
+}
+
+platform::LResult CLinkstepDlg::OnShowResult(WParam, LParam) {
+  showPage(resultPage_, "IDS_RESULTPAGE_TITLE");
+  setButtons(true, flow_.hasChoice(), true);
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnShowFailure(WParam, LParam) {
+  showPage(failurePage_, "IDS_FAILPAGE_TITLE");
+  setButtons(flow_.failureBackEnabled(), false, true);
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnShowComplete(WParam, LParam) {
+  const ChosenConnection& chosen = flow_.chosen();
+  completePage_->details->show(q(chosen.device), q(chosen.phone), q(chosen.port), q(chosen.imei));
+  showPage(completePage_, "IDS_COMPLEPAGE_TITLE");
+  setButtons(true, true, true, true);
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnShowSecurity(WParam, LParam) {
+  showPage(securityPage_, "IDS_SECUPAGE_TITLE");
+  setButtons(flow_.securityBackEnabled(), false, true);
+  securityPage_->failure->hide();
+  securityPage_->code->clear();
+  securityPage_->ok->setEnabled(true);
+  securityPage_->code->setFocus();
+  if (!securityPrepared_) {
+    sendMessage(WM_PREPARE_SECURITY);
+    securityPrepared_ = true;
+  }
+  if (security_.bind(messageHandle()))
+    security_.connect(flow_.securityPort(), flow_.transport(), messageHandle());
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnShowPhoneInfo(WParam, LParam) {
+  const ChosenConnection& chosen = flow_.chosen();
+  phoneInfoPage_->details->show(q(chosen.device), q(chosen.phone), q(chosen.port), q(chosen.imei));
+  const QSignalBlocker quiet(phoneInfoPage_->securityAtConnect);
+  phoneInfoPage_->securityAtConnect->setChecked(flow_.securityAtConnect());
+  showPage(phoneInfoPage_, "IDS_SECUPAGE_TITLE");
+  setButtons(flow_.securityBackEnabled(), true, true);
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnChooseRow(WParam row, LParam) {
+  if (flow_.chooseRow(static_cast<int>(row)) && pages_->currentWidget() == resultPage_)
+    next_->setEnabled(true);
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnPrepareSecurity(WParam, LParam) {
+  flow_.prepareSecurityCheck(flow_.securityMode() ? loadRecordedConnection()
+                                                  : std::optional<ChosenConnection>{});
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnFinish(WParam, LParam) {
+  const ChosenConnection& chosen = flow_.chosen();
+  if (writeConnection(chosen, transportCode(chosen.phone, chosen.device)))
+    notifyLauncher(launcherMessageFor(chosen.device));
+  accept();
+  return 0;
+}
+
+platform::LResult CLinkstepDlg::OnEnd(WParam, LParam) {
+  done(QDialog::Rejected);
+  return 0;
+}
+
+// --- buttons ---------------------------------------------------------------
+
+void CLinkstepDlg::onBack() {
+  QWidget* page = pages_->currentWidget();
+  if (page == bluetoothPage_ || page == usbPage_) {
+    sendMessage(WM_SHOW_CHOICE);
+  } else if (page == resultPage_) {
+    flow_.clearChoice();
+    for (QRadioButton* row : resultPage_->rows) {
+      row->setAutoExclusive(false);
+      row->setChecked(false);
+      row->setAutoExclusive(true);
+    }
+    sendMessage(flow_.cablePage());
+  } else if (page == failurePage_) {
+    sendMessage(flow_.cablePage());
+  } else if (page == securityPage_) {
+    leaveSecurityPage();
+    sendMessage(WM_SHOW_RESULT);
+  } else if (page == phoneInfoPage_) {
+    sendMessage(WM_SHOW_RESULT);
+  } else if (page == completePage_) {
+    sendMessage(flow_.completeBack());
+  }
+}
+
+void CLinkstepDlg::onNext() {
+  QWidget* page = pages_->currentWidget();
+  if (page == bluetoothPage_ || page == usbPage_)
+    sendMessage(WM_SHOW_SEARCH);
+  else if (page == resultPage_)
+    sendMessage(flow_.resultNext());
+  else if (page == phoneInfoPage_)
+    sendMessage(WM_SHOW_COMPLETE);
+  else if (page == completePage_)
+    sendMessage(WM_FINISH);
+}
+
+void CLinkstepDlg::onCancel() {
+  if (pages_->currentWidget() == failurePage_ && flow_.securityMode())
+    notifyLauncher(WM_LAUNCHER_DISCONNECTED);
+  leaveSecurityPage();
+  sendMessage(WM_END);
+}
+
+void CLinkstepDlg::reject() {
+  // Escape and the close button cancel, except while the search runs or a
+  // pause holds the buttons.
+  if (cancel_->isEnabled() && !paused_) onCancel();
+}
+
+void CLinkstepDlg::onSecurityOk() {
+  if (paused_ || pages_->currentWidget() != securityPage_) return;
+  const std::string code = securityPage_->code->text().toStdString();
+  securityPage_->code->clear();
+  switch (security_.check(code)) {
+    case SecurityCheck::Outcome::Accepted:
+      security_.disconnect();
+      afterPause(kAcceptedPauseMs, [this] { sendMessage(WM_SHOW_PHONEINFO); });
+      break;
+    case SecurityCheck::Outcome::Rejected:
+      securityPage_->failure->show();
+      securityPage_->code->setFocus();
+      break;
+    case SecurityCheck::Outcome::Exhausted:
+      securityPage_->failure->show();
+      afterPause(kRejectedPauseMs, [this] {
+        security_.disconnect();
+        afterPause(kAcceptedPauseMs, [this] { sendMessage(WM_SHOW_FAILURE); });
+      });
+      break;
+    case SecurityCheck::Outcome::Failed:
+      sendMessage(WM_SHOW_FAILURE);
+      break;
+  }
+}
+
+void CLinkstepDlg::leaveSecurityPage() { security_.disconnect(); }
+
+void CLinkstepDlg::afterPause(int milliseconds, std::function<void()> action) {
+  paused_ = true;
+  for (QWidget* w : std::initializer_list<QWidget*>{back_, next_, cancel_, securityPage_->ok})
+    w->setEnabled(false);
+  QTimer::singleShot(milliseconds, this, [this, action = std::move(action)] {
+    paused_ = false;
+    action();
+  });
+}
+
+}  // namespace orin::wizard

@@ -1,0 +1,57 @@
+#include "phone_search.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "orin/connlib/discovery.h"
+#include "scan_log.h"
+
+namespace orin::wizard {
+
+namespace {
+template <size_t N>
+std::string field(const char (&text)[N]) {
+  return std::string(text, strnlen(text, N));
+}
+}  // namespace
+
+SearchResult searchPhones(int kind) {
+  SearchResult result;
+  const connlib::SearchOutcome outcome = connlib::SearchPhones(kind, [&](const ConnCommData& r) {
+    result.phones.push_back(
+        {r.transport, field(r.device), field(r.port), field(r.modem), field(r.phone), field(r.imei)});
+  });
+  for (const std::string& error : outcome.usbScanErrors) ScanLog::append(error);
+  for (const connlib::BusyPort& busy : outcome.busyPorts) {
+    BusyPortNote note{busy.portText, {}};
+    for (const auto& [pid, name] : busy.holders)
+      note.holders.push_back(std::filesystem::path(name).filename().string() + " (process " +
+                             std::to_string(pid) + ")");
+    result.busyPorts.push_back(std::move(note));
+  }
+  result.rows = fillResultRows(result.phones);
+  return result;
+}
+
+PhoneSearch::~PhoneSearch() { join(); }
+
+void PhoneSearch::start(int kind) {
+  join();
+  finished_ = false;
+  started_ = true;
+  thread_ = std::thread([this, kind] {
+    result_ = searchPhones(kind);
+    finished_ = true;
+  });
+}
+
+const SearchResult& PhoneSearch::result() {
+  join();
+  return result_;
+}
+
+void PhoneSearch::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace orin::wizard

@@ -1,0 +1,51 @@
+#pragma once
+// The device search on its own thread. The frame starts it when the search
+// page is shown and reads the outcome only after finished() turns true.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "found_phone.h"
+
+namespace orin::wizard {
+
+// A candidate port that was skipped because another process holds it.
+struct BusyPortNote {
+  std::string port;
+  std::vector<std::string> holders;  // "NAME (process PID)"
+};
+
+struct SearchResult {
+  std::vector<FoundPhone> phones;
+  ResultRows rows;
+  std::vector<BusyPortNote> busyPorts;
+};
+
+// The search itself, on the calling thread: finds the phones of the cable
+// kind, appends the scan errors to the scan log and fills the result rows.
+SearchResult searchPhones(int kind);
+
+class PhoneSearch {
+ public:
+  PhoneSearch() = default;
+  ~PhoneSearch();
+  PhoneSearch(const PhoneSearch&) = delete;
+  PhoneSearch& operator=(const PhoneSearch&) = delete;
+
+  // Starts a search; a search already running is waited for first.
+  void start(int kind);
+  bool running() const { return started_ && !finished_; }
+  // The outcome of the last search; only after it finished.
+  const SearchResult& result();
+
+ private:
+  void join();
+
+  std::thread thread_;
+  std::atomic<bool> finished_{false};
+  bool started_ = false;
+  SearchResult result_;
+};
+
+}  // namespace orin::wizard

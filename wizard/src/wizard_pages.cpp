@@ -1,0 +1,252 @@
+#include "wizard_pages.h"
+
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace orin::wizard {
+
+namespace {
+
+QLabel* paragraph(const QString& text, const char* name = nullptr) {
+  auto* label = new QLabel(text);
+  label->setWordWrap(true);
+  if (name) label->setObjectName(name);
+  return label;
+}
+
+QVBoxLayout* pageLayout(QWidget* page) {
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(28, 18, 28, 8);
+  layout->setSpacing(12);
+  return layout;
+}
+
+void drawPhone(QPainter& p, const QRect& r) {
+  p.setPen(QPen(QColor(0x2a, 0x3b, 0x55), 2));
+  p.setBrush(QColor(0x3c, 0x4f, 0x6e));
+  p.drawRoundedRect(r, 6, 6);
+  p.setBrush(QColor(0xbf, 0xe0, 0xff));
+  p.drawRect(r.adjusted(4, 8, -4, -r.height() / 3));
+}
+
+void drawComputer(QPainter& p, const QRect& r) {
+  p.setPen(QPen(QColor(0x2a, 0x3b, 0x55), 2));
+  p.setBrush(QColor(0x3c, 0x4f, 0x6e));
+  const QRect screen(r.left(), r.top(), r.width(), r.height() * 2 / 3);
+  p.drawRoundedRect(screen, 4, 4);
+  p.setBrush(QColor(0xbf, 0xe0, 0xff));
+  p.drawRect(screen.adjusted(5, 5, -5, -5));
+  p.setBrush(QColor(0x3c, 0x4f, 0x6e));
+  p.drawRect(r.center().x() - 5, screen.bottom(), 10, r.height() / 6);
+  p.drawRoundedRect(r.left() + r.width() / 5, r.bottom() - r.height() / 8, r.width() * 3 / 5,
+                    r.height() / 8, 2, 2);
+}
+
+}  // namespace
+
+SearchAnimation::SearchAnimation(QWidget* parent) : QWidget(parent) {
+  setObjectName("searchAnimation");
+  setMinimumSize(sizeHint());
+}
+
+void SearchAnimation::step() {
+  ++step_;
+  update();
+}
+
+void SearchAnimation::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int h = height();
+  drawPhone(p, QRect(20, h / 2 - 32, 36, 64));
+  drawComputer(p, QRect(width() - 96, h / 2 - 34, 76, 68));
+  constexpr int kDots = 9;
+  const int left = 80, right = width() - 116;
+  for (int i = 0; i < kDots; ++i) {
+    const int x = left + (right - left) * i / (kDots - 1);
+    const bool lit = i == step_ % kDots || i == (step_ + kDots - 1) % kDots;
+    p.setPen(Qt::NoPen);
+    p.setBrush(lit ? QColor(0xf2, 0xa9, 0x1f) : QColor(0xc9, 0xd6, 0xe6));
+    const int d = lit ? 12 : 8;
+    p.drawEllipse(QPoint(x, h / 2), d / 2, d / 2);
+  }
+}
+
+ChoicePage::ChoicePage(const Text& text) {
+  setObjectName("choicePage");
+  auto* layout = pageLayout(this);
+  layout->addWidget(paragraph(text("IDS_INTRO_EXPLAN"), "introText"));
+  layout->addSpacing(8);
+  layout->addWidget(paragraph(text("IDS_INTRO_SELECT"), "selectText"));
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(18);
+  bluetooth = new QPushButton("BLUETOOTH");
+  bluetooth->setObjectName("bluetoothButton");
+  usb = new QPushButton("USB");
+  usb->setObjectName("usbButton");
+  irda = new QPushButton("IRDA");
+  irda->setObjectName("irdaButton");
+  irda->hide();
+  for (QPushButton* b : {bluetooth, usb, irda}) {
+    b->setMinimumSize(150, 64);
+    b->setStyleSheet("font-weight: bold; font-size: 16px;");
+  }
+  buttons->addStretch(1);
+  buttons->addWidget(bluetooth);
+  buttons->addWidget(usb);
+  buttons->addWidget(irda);
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+  layout->addStretch(1);
+}
+
+CablePage::CablePage(const Text& text, const char* pageName, const char* topKey,
+                     const char* bottomKey, const QString& picture) {
+  setObjectName(pageName);
+  auto* layout = pageLayout(this);
+  layout->addWidget(paragraph(text(topKey), "topText"));
+  auto* badge = new QLabel(picture);
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setStyleSheet(
+      "QLabel { font-size: 18px; font-weight: bold; color: #1f4e8c; background: #e3ecf7;"
+      " border: 1px solid #b9cbe3; border-radius: 8px; padding: 14px; }");
+  layout->addWidget(badge);
+  layout->addWidget(paragraph(text(bottomKey), "bottomText"));
+  layout->addStretch(1);
+  layout->addWidget(paragraph(text("IDS_WIZARD_NEXT"), "hintText"));
+}
+
+SearchPage::SearchPage(const Text& text) {
+  setObjectName("searchPage");
+  auto* layout = pageLayout(this);
+  layout->addWidget(paragraph(text("IDS_SEARCHPAGE_EXPLAN"), "searchText"));
+  layout->addStretch(1);
+  animation = new SearchAnimation;
+  layout->addWidget(animation, 0, Qt::AlignHCenter);
+  layout->addStretch(2);
+}
+
+ResultPage::ResultPage(const Text& text) {
+  setObjectName("resultPage");
+  auto* layout = pageLayout(this);
+  layout->addWidget(paragraph(text("IDS_RESULTPAGE_EXPLAN"), "resultText"));
+  auto* box = new QFrame;
+  box->setObjectName("resultRows");
+  box->setStyleSheet("#resultRows { background: white; border: 1px solid #b9cbe3; border-radius: 6px; }");
+  auto* rowsLayout = new QVBoxLayout(box);
+  rowsLayout->setContentsMargins(14, 10, 14, 10);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i] = new QRadioButton;
+    rows[i]->setObjectName(QStringLiteral("rowButton%1").arg(i + 1));
+    rowsLayout->addWidget(rows[i]);
+  }
+  layout->addWidget(box);
+  layout->addStretch(1);
+  layout->addWidget(paragraph(text("IDS_WIZARD_NEXT"), "hintText"));
+}
+
+FailurePage::FailurePage(const Text& text) {
+  setObjectName("failurePage");
+  auto* layout = pageLayout(this);
+  layout->addWidget(paragraph(text("IDS_FAILPAGE_EXPLAN"), "failureText"));
+  busyPorts = paragraph({}, "busyPortText");
+  busyPorts->setStyleSheet(
+      "QLabel { background: #fff4dc; border: 1px solid #f2c46b; border-radius: 6px; padding: 8px; }");
+  busyPorts->hide();
+  layout->addWidget(busyPorts);
+  layout->addWidget(paragraph(text("IDS_FAILPAGE_RESTART"), "restartText"));
+  layout->addStretch(1);
+}
+
+PhoneDetails::PhoneDetails(const Text& text, const QString& namePrefix) {
+  auto* form = new QFormLayout(this);
+  form->setContentsMargins(14, 10, 14, 10);
+  form->setHorizontalSpacing(18);
+  setObjectName(namePrefix + "Details");
+  setStyleSheet(QStringLiteral("#%1Details { background: white; border: 1px solid #b9cbe3;"
+                               " border-radius: 6px; }").arg(namePrefix));
+  setAttribute(Qt::WA_StyledBackground);
+  auto value = [&](const char* suffix) {
+    auto* label = new QLabel;
+    label->setObjectName(namePrefix + suffix);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setStyleSheet("font-weight: bold;");
+    return label;
+  };
+  device_ = value("Device");
+  model_ = value("Model");
+  port_ = value("Port");
+  imei_ = value("Imei");
+  form->addRow(text("IDS_DEVICE_TYPE"), device_);
+  form->addRow(text("IDS_MODEL_TYPE"), model_);
+  form->addRow(text("IDS_PORT_TYPE"), port_);
+  form->addRow(text("IDS_PHONE_TYPE"), imei_);
+}
+
+void PhoneDetails::show(const QString& device, const QString& model, const QString& port,
+                        const QString& imei) {
+  device_->setText(device);
+  model_->setText(model);
+  port_->setText(port);
+  imei_->setText(imei);
+}
+
+CompletePage::CompletePage(const Text& text) {
+  setObjectName("completePage");
+  auto* layout = pageLayout(this);
+  layout->addWidget(paragraph(text("IDS_COMPLEPAGE_EXPLAN"), "completeText"));
+  details = new PhoneDetails(text, "complete");
+  layout->addWidget(details);
+  layout->addStretch(1);
+  layout->addWidget(paragraph(text("IDS_WIZARD_FINISH"), "hintText"));
+}
+
+SecurityPage::SecurityPage(const Text& text) {
+  setObjectName("securityPage");
+  auto* layout = pageLayout(this);
+  layout->addWidget(paragraph(text("IDS_SECUPAGE_EXPLAN"), "securityText"));
+  auto* row = new QHBoxLayout;
+  auto* label = new QLabel(text("IDS_SECUPAGE_EDIT_TITEL"));
+  code = new QLineEdit;
+  code->setObjectName("securityCodeEdit");
+  code->setMaxLength(4);
+  code->setEchoMode(QLineEdit::Password);
+  code->setFixedWidth(90);
+  ok = new QPushButton("OK");
+  ok->setObjectName("securityOkButton");
+  row->addStretch(1);
+  row->addWidget(label);
+  row->addWidget(code);
+  row->addWidget(ok);
+  row->addStretch(1);
+  layout->addSpacing(10);
+  layout->addLayout(row);
+  failure = paragraph(text("IDS_ATTESTATION_FAIL"), "securityFailText");
+  failure->setAlignment(Qt::AlignCenter);
+  failure->setStyleSheet("QLabel { color: #b3261e; font-weight: bold; }");
+  failure->hide();
+  layout->addWidget(failure);
+  layout->addStretch(1);
+}
+
+PhoneInfoPage::PhoneInfoPage(const Text& text) {
+  setObjectName("phoneInfoPage");
+  auto* layout = pageLayout(this);
+  layout->addWidget(paragraph(text("IDS_SECURESULT_EXPLAN"), "phoneInfoText"));
+  auto* heading = paragraph(text("IDS_SECURESULT_BOX"), "phoneInfoHeading");
+  heading->setStyleSheet("font-weight: bold;");
+  layout->addWidget(heading);
+  details = new PhoneDetails(text, "phoneInfo");
+  layout->addWidget(details);
+  securityAtConnect = new QCheckBox(text("IDS_SECURESULT_CHECK"));
+  securityAtConnect->setObjectName("securityAtConnectCheck");
+  layout->addWidget(securityAtConnect);
+  layout->addStretch(1);
+  layout->addWidget(paragraph(text("IDS_WIZARD_NEXT"), "hintText"));
+}
+
+}  // namespace orin::wizard
