@@ -1,7 +1,7 @@
 #pragma once
 // A single-threaded poll loop: descriptors with callbacks, one-shot timers,
-// and SIGTERM/SIGINT taken through a signalfd so that a stop request is just
-// another event.
+// and SIGTERM, SIGINT and SIGHUP taken through a signalfd so that a stop
+// request is just another event.
 #include <poll.h>
 
 #include <chrono>
@@ -17,7 +17,7 @@ class EventLoop {
   using FdCallback = std::function<void(short revents)>;
   using TimerId = uint64_t;
 
-  // Blocks SIGTERM and SIGINT for the process and turns them into a stop.
+  // Blocks the stop signals for the process and turns them into a stop.
   EventLoop();
   ~EventLoop();
   EventLoop(const EventLoop&) = delete;
@@ -32,9 +32,8 @@ class EventLoop {
   TimerId addTimer(std::chrono::milliseconds delay, std::function<void()> callback);
   void cancelTimer(TimerId id);
 
-  // Runs until stop() or a stop signal.
+  // Runs until a stop signal arrives.
   void run();
-  void stop() { running_ = false; }
 
  private:
   struct Watch {

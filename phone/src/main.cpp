@@ -1,4 +1,5 @@
 // orin-virtual-phone: plays a phone on pseudo-terminals until SIGTERM/SIGINT.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "orin-virtual-phone: %s\n%s", error.c_str(), usage().c_str());
     return 2;
   }
+  // A reader that went away must not kill the phone before it unplugs.
+  signal(SIGPIPE, SIG_IGN);
   EventLoop loop;
   if (!loop.valid()) {
     fputs("orin-virtual-phone: cannot watch for stop signals\n", stderr);

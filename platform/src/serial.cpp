@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "orin/platform/paths.h"
@@ -143,6 +144,7 @@ bool SerialPort::configure(uint32_t baud, char parity, int dataBits, int stopBit
   auto speed = speedFor(baud);
   auto size = characterSize(dataBits);
   if (!speed || !size || (stopBits != 1 && stopBits != 2)) return false;
+  parity = static_cast<char>(toupper(static_cast<unsigned char>(parity)));
   if (parity != 'N' && parity != 'E' && parity != 'O') return false;
   termios tio{};
   if (tcgetattr(fd_, &tio) != 0) return false;
@@ -226,6 +228,9 @@ bool SerialPort::waitReadable(std::chrono::milliseconds timeout) {
 
 std::vector<pid_t> portHolders(const std::string& devicePath) {
   std::vector<pid_t> holders;
+  // /proc shows the node itself, not a link such as /dev/serial/by-id/...
+  char real[PATH_MAX];
+  const std::string node = realpath(devicePath.c_str(), real) ? real : devicePath;
   DIR* proc = opendir("/proc");
   if (!proc) return holders;
   const pid_t self = getpid();
@@ -242,7 +247,7 @@ std::vector<pid_t> portHolders(const std::string& devicePath) {
       std::string link = fdDir + "/" + fdEntry->d_name;
       ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
       if (n <= 0) continue;
-      if (devicePath.compare(0, std::string::npos, target, static_cast<size_t>(n)) == 0) {
+      if (node.compare(0, std::string::npos, target, static_cast<size_t>(n)) == 0) {
         holders.push_back(static_cast<pid_t>(pid));
         break;
       }

@@ -89,7 +89,9 @@ TEST_F(SerialTest, ComNamesResolveThroughSerialComm) {
 
 TEST_F(SerialTest, MissingPortsAreNotFound) {
   name("/dev/orin-no-such-device", "COM5");
-  for (const char* port : {"COM5", "COM6", "nonsense"}) {
+  test::writeFile(home().file("not-a-line"), "AT\r");
+  name(home().file("not-a-line"), "COM7");
+  for (const char* port : {"COM5", "COM6", "COM7", "nonsense"}) {
     ErrorCode error = 0;
     EXPECT_FALSE(SerialPort::open(port, error)) << port;
     EXPECT_EQ(error, kErrorFileNotFound) << port;
