@@ -12,9 +12,12 @@ namespace orin::platform {
 class NamedMutex {
  public:
   // Always returns a mutex object (as CreateMutex does); lastError is
-  // kErrorAlreadyExists when another live process holds the name, else
-  // kErrorSuccess. The object holds the name only when it was first.
+  // kErrorAlreadyExists when another live process holds the name, the
+  // reason when the lock file could not be made, else kErrorSuccess. The
+  // object holds the name only when it was first.
   static std::unique_ptr<NamedMutex> create(const std::string& name, ErrorCode& lastError);
+  // OpenMutex: true when a live process holds the name.
+  static bool exists(const std::string& name);
   ~NamedMutex();
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;

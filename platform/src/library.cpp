@@ -1,0 +1,123 @@
+// LoadLibrary / GetProcAddress / FreeLibrary on dlopen.
+#include "orin/platform/library.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <mutex>
+#include <strings.h>
+
+#include "orin/platform/errors.h"
+#include "native_path.h"
+
+namespace fs = std::filesystem;
+
+namespace orin::platform {
+
+namespace {
+
+using AttachHook = int (*)();
+
+// As the Windows loader lock: a module is attached once before a second
+// thread can use it. Recursive, for attach hooks that load modules too.
+std::recursive_mutex& loaderLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+bool fileExists(const fs::path& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The file a name refers to: a bare name beside the program, then in the
+// current folder; a name with a folder as given. Empty when not found.
+fs::path locate(const std::string& name) {
+  const fs::path file = nativeLibraryName(name);
+  if (file.has_parent_path()) return fileExists(file) ? fs::absolute(file) : fs::path();
+  for (const fs::path& folder : {fs::path(programDir()), fs::current_path()})
+    if (fileExists(folder / file)) return folder / file;
+  return {};
+}
+
+// dlsym also finds symbols of the libraries a module depends on; Windows
+// finds only the module's own exports. Keep to those.
+void* ownSymbol(ModuleHandle module, const char* symbol) {
+  void* address = dlsym(module, symbol);
+  if (!address) return nullptr;
+  link_map* moduleMap = nullptr;
+  link_map* symbolMap = nullptr;
+  Dl_info info{};
+  if (dlinfo(module, RTLD_DI_LINKMAP, &moduleMap) != 0 ||
+      !dladdr1(address, &info, reinterpret_cast<void**>(&symbolMap), RTLD_DL_LINKMAP) ||
+      symbolMap != moduleMap)
+    return nullptr;
+  return address;
+}
+
+}  // namespace
+
+std::string nativeLibraryName(const std::string& name) {
+  std::string native = detail::nativeSeparators(name);
+  constexpr size_t kSuffix = 4;  // ".dll"
+  if (native.size() > kSuffix && strcasecmp(native.c_str() + native.size() - kSuffix, ".dll") == 0)
+    native.replace(native.size() - kSuffix, kSuffix, ".so");
+  return native;
+}
+
+std::string programDir() {
+  char target[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", target, sizeof target);
+  if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) return fs::current_path().string();
+  return fs::path(std::string(target, static_cast<size_t>(n))).parent_path().string();
+}
+
+ModuleHandle LoadLibrary(const std::string& name) {
+  const fs::path file = locate(name);
+  if (file.empty()) {
+    setLastError(kErrorModNotFound);
+    return nullptr;
+  }
+  std::lock_guard lock(loaderLock());
+  // A module already loaded only gains a reference; its attach hook ran
+  // when it was first loaded, as DllMain's process attach does.
+  if (ModuleHandle loaded = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD)) return loaded;
+  ModuleHandle module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    setLastError(kErrorBadExeFormat);
+    return nullptr;
+  }
+  if (auto attach = reinterpret_cast<AttachHook>(ownSymbol(module, "DllProcessAttach"));
+      attach && attach() == 0) {
+    dlclose(module);
+    setLastError(kErrorDllInitFailed);
+    return nullptr;
+  }
+  return module;
+}
+
+void* GetProcAddress(ModuleHandle module, const char* symbol) {
+  if (!module || !symbol) {
+    setLastError(module ? kErrorInvalidParameter : kErrorInvalidHandle);
+    return nullptr;
+  }
+  void* address = ownSymbol(module, symbol);
+  if (!address) setLastError(kErrorProcNotFound);
+  return address;
+}
+
+bool FreeLibrary(ModuleHandle module) {
+  std::lock_guard lock(loaderLock());
+  if (!module || dlclose(module) != 0) {
+    setLastError(kErrorInvalidHandle);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orin::platform

@@ -1,0 +1,381 @@
+// Titled top-level windows on Unix-domain sockets, and the calls that find
+// them and send or post to them from any process of the user.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "orin/platform/errors.h"
+#include "orin/platform/window.h"
+#include "window_directory.h"
+#include "window_handles.h"
+#include "window_wire.h"
+
+namespace fs = std::filesystem;
+
+namespace orin::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// As many messages as a Windows thread queue holds; beyond that a flooded
+// window refuses more instead of growing without end.
+constexpr size_t kQueueLimit = 10000;
+constexpr int kListenBacklog = 64;
+// How long a connected peer may take to deliver its request.
+constexpr auto kRequestReadTimeout = std::chrono::seconds(1);
+// A post never waits for the handler, only for a place in the receiver's
+// accept backlog.
+constexpr auto kPostConnectTimeout = std::chrono::seconds(1);
+
+struct PendingMessage {
+  WindowMessage message;
+  int replyFd = -1;  // the sender's connection when it waits for the result
+};
+
+void closeFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// The messages a window's handler still has to see, from other processes
+// and from in-process posts to the window's handle, in arrival order.
+class DispatchQueue : public detail::PostTarget {
+ public:
+  bool post(const WindowMessage& message) override { return push({message, -1}); }
+
+  bool push(PendingMessage pending) {
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_ || messages_.size() >= kQueueLimit) return false;
+      messages_.push_back(pending);
+    }
+    ready_.notify_one();
+    return true;
+  }
+
+  // The next message; nullopt once the queue is closed.
+  std::optional<PendingMessage> next() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return closed_ || !messages_.empty(); });
+    if (closed_) return std::nullopt;
+    PendingMessage pending = messages_.front();
+    messages_.pop_front();
+    return pending;
+  }
+
+  // Drops what is still queued; waiting senders see the connection close.
+  void close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+      for (auto& pending : messages_) closeFd(pending.replyFd);
+      messages_.clear();
+    }
+    ready_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<PendingMessage> messages_;
+  bool closed_ = false;
+};
+
+bool sendAll(int fd, const unsigned char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int remainingMs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+struct TopLevelWindow::Impl {
+  std::string title;
+  MessageHandler handler;
+  fs::path dir;
+  std::string name;
+  int listenFd = -1;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  std::shared_ptr<DispatchQueue> queue = std::make_shared<DispatchQueue>();
+  WindowHandle handle = 0;
+  std::thread acceptor;
+  std::thread dispatcher;
+  bool valid = false;
+
+  bool open();
+  void acceptLoop();
+  void readRequest(int fd);
+  void dispatchLoop();
+  void shutdown();
+};
+
+namespace {
+
+// The window whose handler runs on this thread, so that a handler that sends
+// to its own window is answered directly instead of waiting for itself.
+struct Dispatching {
+  const std::string* name = nullptr;
+  const MessageHandler* handler = nullptr;
+};
+thread_local Dispatching t_dispatching;
+
+LResult callHandler(const MessageHandler& handler, const WindowMessage& message) {
+  try {
+    return handler ? handler(message) : 0;
+  } catch (...) {
+    // A throwing handler must not take the listener down with it.
+    return 0;
+  }
+}
+
+}  // namespace
+
+bool TopLevelWindow::Impl::open() {
+  auto folder = detail::windowsDir();
+  if (!folder) return false;
+  dir = *folder;
+  name = detail::newWindowName();
+  const fs::path socketFile = detail::socketPath(dir, name);
+  listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int wake[2];
+  if (listenFd < 0 || pipe2(wake, O_CLOEXEC) != 0) {
+    setLastError(errorFromErrno(errno));
+    return false;
+  }
+  wakeRead = wake[0];
+  wakeWrite = wake[1];
+  unlink(socketFile.c_str());
+  if (detail::bindUnixSocket(listenFd, socketFile) != 0 || chmod(socketFile.c_str(), 0600) != 0 ||
+      listen(listenFd, kListenBacklog) != 0) {
+    setLastError(errorFromErrno(errno));
+    unlink(socketFile.c_str());
+    return false;
+  }
+  handle = detail::registerPostTarget(queue);
+  dispatcher = std::thread([this] { dispatchLoop(); });
+  acceptor = std::thread([this] { acceptLoop(); });
+  // Published last: a window that can be found can also be reached.
+  return detail::publishTitle(dir, name, title);
+}
+
+void TopLevelWindow::Impl::acceptLoop() {
+  for (;;) {
+    pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      // Out of descriptors: give the process a moment instead of spinning.
+      if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    if (!detail::peerIsSameUser(fd)) {
+      close(fd);
+      continue;
+    }
+    readRequest(fd);
+  }
+}
+
+void TopLevelWindow::Impl::readRequest(int fd) {
+  timeval limit{std::chrono::duration_cast<std::chrono::seconds>(kRequestReadTimeout).count(), 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  std::array<unsigned char, detail::kRequestSize> bytes{};
+  ssize_t n;
+  do {
+    n = recv(fd, bytes.data(), bytes.size(), MSG_WAITALL);
+  } while (n < 0 && errno == EINTR);
+  auto request = n == static_cast<ssize_t>(bytes.size()) ? detail::decodeRequest(bytes) : std::nullopt;
+  if (!request) {
+    close(fd);
+    return;
+  }
+  PendingMessage pending{request->message, -1};
+  if (request->awaitsReply)
+    pending.replyFd = fd;
+  else
+    close(fd);
+  if (!queue->push(pending)) closeFd(pending.replyFd);
+}
+
+void TopLevelWindow::Impl::dispatchLoop() {
+  t_dispatching = {&name, &handler};
+  while (auto pending = queue->next()) {
+    const LResult result = callHandler(handler, pending->message);
+    if (pending->replyFd >= 0) {
+      const auto reply = detail::encodeReply(result);
+      sendAll(pending->replyFd, reply.data(), reply.size());
+      closeFd(pending->replyFd);
+    }
+  }
+  t_dispatching = {};
+}
+
+void TopLevelWindow::Impl::shutdown() {
+  if (!name.empty()) detail::removeWindowFiles(dir, name);
+  if (handle != 0) detail::unregisterPostTarget(handle);
+  queue->close();
+  if (wakeWrite >= 0) {
+    const char stop = 1;
+    ssize_t ignored = write(wakeWrite, &stop, 1);
+    (void)ignored;
+  }
+  if (acceptor.joinable()) acceptor.join();
+  if (dispatcher.joinable()) dispatcher.join();
+  closeFd(listenFd);
+  closeFd(wakeRead);
+  closeFd(wakeWrite);
+}
+
+TopLevelWindow::TopLevelWindow(std::string title, MessageHandler handler)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->title = std::move(title);
+  impl_->handler = std::move(handler);
+  impl_->valid = impl_->open();
+  if (!impl_->valid) impl_->shutdown();
+}
+
+TopLevelWindow::~TopLevelWindow() { impl_->shutdown(); }
+
+bool TopLevelWindow::valid() const { return impl_->valid; }
+const std::string& TopLevelWindow::title() const { return impl_->title; }
+WindowHandle TopLevelWindow::handle() const { return impl_->valid ? impl_->handle : 0; }
+
+namespace {
+
+std::vector<detail::WindowEntry> windowsTitled(const fs::path& dir, const std::string& title) {
+  std::vector<detail::WindowEntry> matches;
+  for (auto& window : detail::liveWindows(dir))
+    if (detail::sameTitle(window.title, title)) matches.push_back(std::move(window));
+  return matches;
+}
+
+// Connects to a window's socket; -1 with errno set on failure. A full accept
+// backlog is waited out until the deadline (then errno is ETIMEDOUT).
+int connectWindow(const fs::path& socketFile, Clock::time_point deadline) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  while (detail::connectUnixSocket(fd, socketFile) != 0) {
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err == EAGAIN && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    close(fd);
+    errno = err == EAGAIN ? ETIMEDOUT : err;
+    return -1;
+  }
+  if (!detail::peerIsSameUser(fd)) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+// Waits for the handler's result; false with the last error set on time-out
+// or when the window closed without answering.
+bool readReply(int fd, Clock::time_point deadline, LResult* result) {
+  std::array<unsigned char, detail::kReplySize> bytes{};
+  size_t have = 0;
+  while (have < bytes.size()) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, remainingMs(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      setLastError(kErrorTimeout);
+      return false;
+    }
+    ssize_t n = recv(fd, bytes.data() + have, bytes.size() - have, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      setLastError(kErrorInvalidWindowHandle);
+      return false;
+    }
+    have += static_cast<size_t>(n);
+  }
+  if (result) *result = detail::decodeReply(bytes);
+  return true;
+}
+
+// Delivers one message to the newest live window with the title. A window
+// that closed since the folder was read is passed over for the next one.
+bool deliver(const std::string& title, const detail::WireRequest& request, LResult* result,
+             Clock::time_point deadline) {
+  auto dir = detail::windowsDir();
+  if (!dir) return false;
+  for (const auto& window : windowsTitled(*dir, title)) {
+    if (request.awaitsReply && t_dispatching.name && window.pid == getpid() &&
+        window.name == *t_dispatching.name) {
+      const LResult answer = callHandler(*t_dispatching.handler, request.message);
+      if (result) *result = answer;
+      return true;
+    }
+    int fd = connectWindow(detail::socketPath(*dir, window.name), deadline);
+    if (fd < 0) {
+      if (errno == ECONNREFUSED || errno == ENOENT) continue;
+      setLastError(errno == ETIMEDOUT ? kErrorTimeout : errorFromErrno(errno));
+      return false;
+    }
+    const auto bytes = detail::encodeRequest(request);
+    bool delivered = sendAll(fd, bytes.data(), bytes.size());
+    if (!delivered) setLastError(kErrorInvalidWindowHandle);
+    if (delivered && request.awaitsReply) delivered = readReply(fd, deadline, result);
+    close(fd);
+    return delivered;
+  }
+  setLastError(kErrorInvalidWindowHandle);
+  return false;
+}
+
+}  // namespace
+
+bool findWindow(const std::string& title) {
+  auto dir = detail::windowsDir();
+  return dir && !windowsTitled(*dir, title).empty();
+}
+
+bool sendMessage(const std::string& title, uint32_t message, WParam wParam, LParam lParam,
+                 LResult* result, std::chrono::milliseconds timeout) {
+  return deliver(title, {{message, wParam, lParam}, true}, result, Clock::now() + timeout);
+}
+
+bool postMessage(const std::string& title, uint32_t message, WParam wParam, LParam lParam) {
+  return deliver(title, {{message, wParam, lParam}, false}, nullptr,
+                 Clock::now() + kPostConnectTimeout);
+}
+
+std::vector<WindowInfo> enumWindows() {
+  std::vector<WindowInfo> windows;
+  auto dir = detail::windowsDir();
+  if (!dir) return windows;
+  for (auto& window : detail::liveWindows(*dir))
+    windows.push_back(WindowInfo{std::move(window.title), window.pid});
+  return windows;
+}
+
+}  // namespace orin::platform

@@ -1,0 +1,173 @@
+#include "window_directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+
+#include "orin/platform/errors.h"
+#include "orin/platform/paths.h"
+#include "process_info.h"
+
+namespace fs = std::filesystem;
+
+namespace orin::platform::detail {
+
+namespace {
+
+constexpr const char* kSocketSuffix = ".sock";
+constexpr const char* kTitleSuffix = ".title";
+constexpr const char* kPartialSuffix = ".part";
+
+struct EntryOwner {
+  pid_t pid = 0;
+  uint64_t start = 0;
+};
+
+std::optional<uint64_t> parseNumber(std::string_view text) {
+  uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+// "PID.START.SEQ" → owner; nullopt for names that are not ours.
+std::optional<EntryOwner> parseName(const std::string& name) {
+  const auto first = name.find('.');
+  const auto second = name.find('.', first == std::string::npos ? first : first + 1);
+  if (first == std::string::npos || second == std::string::npos) return std::nullopt;
+  auto pid = parseNumber(std::string_view(name).substr(0, first));
+  auto start = parseNumber(std::string_view(name).substr(first + 1, second - first - 1));
+  auto seq = parseNumber(std::string_view(name).substr(second + 1));
+  if (!pid || !start || !seq || *pid == 0 || *pid > INT32_MAX) return std::nullopt;
+  return EntryOwner{static_cast<pid_t>(*pid), *start};
+}
+
+bool ownerLives(const EntryOwner& owner) {
+  auto start = processStartTicks(owner.pid);
+  return start && *start == owner.start;
+}
+
+uint64_t ownStartTicks() {
+  static const uint64_t ticks = processStartTicks(getpid()).value_or(0);
+  return ticks;
+}
+
+std::string readTitle(const fs::path& file) {
+  std::string title;
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return title;
+  char chunk[512];
+  ssize_t n;
+  while ((n = read(fd, chunk, sizeof chunk)) > 0) title.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  return title;
+}
+
+bool writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> windowsDir() {
+  const fs::path dir = runtimeDir() / "windows";
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    setLastError(errorFromErrno(errno));
+    return std::nullopt;
+  }
+  // The sockets must only be reachable by this user: refuse a folder that
+  // someone else owns or that is a link to elsewhere.
+  struct stat info {};
+  if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+    setLastError(kErrorAccessDenied);
+    return std::nullopt;
+  }
+  if ((info.st_mode & 0777) != 0700) chmod(dir.c_str(), 0700);
+  return dir;
+}
+
+std::string newWindowName() {
+  static std::atomic<uint64_t> sequence{0};
+  return std::to_string(getpid()) + "." + std::to_string(ownStartTicks()) + "." +
+         std::to_string(++sequence);
+}
+
+fs::path socketPath(const fs::path& dir, const std::string& name) {
+  return dir / (name + kSocketSuffix);
+}
+
+bool publishTitle(const fs::path& dir, const std::string& name, const std::string& title) {
+  const fs::path partial = dir / (name + kPartialSuffix);
+  int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    setLastError(errorFromErrno(errno));
+    return false;
+  }
+  const bool written = writeAll(fd, title);
+  const int writeErrno = errno;
+  close(fd);
+  if (!written || rename(partial.c_str(), (dir / (name + kTitleSuffix)).c_str()) != 0) {
+    setLastError(errorFromErrno(written ? errno : writeErrno));
+    unlink(partial.c_str());
+    return false;
+  }
+  return true;
+}
+
+void removeWindowFiles(const fs::path& dir, const std::string& name) {
+  // The title first: from then on nobody looks for the socket.
+  unlink((dir / (name + kTitleSuffix)).c_str());
+  unlink((dir / (name + kPartialSuffix)).c_str());
+  unlink(socketPath(dir, name).c_str());
+}
+
+std::vector<WindowEntry> liveWindows(const fs::path& dir) {
+  struct Found {
+    WindowEntry entry;
+    timespec published{};
+  };
+  std::vector<Found> found;
+  std::error_code ec;
+  for (const auto& file : fs::directory_iterator(dir, ec)) {
+    const fs::path& path = file.path();
+    const std::string name = path.stem().string();
+    auto owner = parseName(name);
+    if (!owner) continue;
+    if (!ownerLives(*owner)) {
+      removeWindowFiles(dir, name);
+      continue;
+    }
+    if (path.extension() != kTitleSuffix) continue;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) continue;  // closed meanwhile
+    found.push_back({WindowEntry{name, readTitle(path), owner->pid}, info.st_mtim});
+  }
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    if (a.published.tv_sec != b.published.tv_sec) return a.published.tv_sec > b.published.tv_sec;
+    return a.published.tv_nsec > b.published.tv_nsec;
+  });
+  std::vector<WindowEntry> windows;
+  for (auto& f : found) windows.push_back(std::move(f.entry));
+  return windows;
+}
+
+bool sameTitle(const std::string& a, const std::string& b) {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+}  // namespace orin::platform::detail

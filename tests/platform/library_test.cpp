@@ -1,0 +1,113 @@
+#include "orin/platform/library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "orin/platform/errors.h"
+#include "test_home.h"
+
+namespace fs = std::filesystem;
+using namespace orin::platform;
+
+namespace {
+
+// The fixtures are built beside this test program.
+const fs::path kFixture = fs::path(programDir()) / "OrinFixture.so";
+const fs::path kRefusing = fs::path(programDir()) / "OrinFixtureRefuse.so";
+
+using IntFunction = int (*)();
+
+int callInt(ModuleHandle module, const char* name) {
+  auto function = reinterpret_cast<IntFunction>(GetProcAddress(module, name));
+  return function ? function() : -1;
+}
+
+bool isLoaded(const fs::path& file) {
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+class LibraryTest : public orin::test::HomeTest {
+ protected:
+  LibraryTest() : previous_(fs::current_path()) { fs::current_path(home().path()); }
+  ~LibraryTest() override { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
+TEST(NativeLibraryName, MapsDllNamesToSharedObjects) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"LinkCore.dll", "LinkCore.so"},
+      {"Ferrylink.DLL", "Ferrylink.so"},
+      {"Common\\LinkCore.dll", "Common/LinkCore.so"},
+      {"/opt/x/Tagsmith.Dll", "/opt/x/Tagsmith.so"},
+      {"plain.so", "plain.so"},
+      {"notes.dllx", "notes.dllx"},
+      {".dll", ".dll"},
+  };
+  for (const auto& [name, native] : cases) EXPECT_EQ(nativeLibraryName(name), native) << name;
+}
+
+TEST_F(LibraryTest, LoadsDllNameFromBesideTheProgramAndAttachesOnce) {
+  ModuleHandle first = LoadLibrary("OrinFixture.dll");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(callInt(first, "FixtureAnswer"), 42);
+  ModuleHandle second = LoadLibrary("OrinFixture.dll");
+  ASSERT_EQ(second, first);
+  EXPECT_EQ(callInt(first, "FixtureAttachCount"), 1);
+  EXPECT_TRUE(FreeLibrary(second));
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_FALSE(isLoaded(kFixture));
+}
+
+TEST_F(LibraryTest, LoadsFromTheCurrentFolderAndRelativePaths) {
+  fs::create_directory("sub");
+  fs::copy_file(kFixture, "HomeOnly.so");
+  fs::copy_file(kFixture, "sub/Nested.so");
+
+  ModuleHandle homeOnly = LoadLibrary("HomeOnly.dll");
+  ASSERT_NE(homeOnly, nullptr);
+  EXPECT_EQ(callInt(homeOnly, "FixtureAnswer"), 42);
+  ModuleHandle nested = LoadLibrary("sub\\Nested.dll");
+  ASSERT_NE(nested, nullptr);
+  EXPECT_NE(nested, homeOnly);
+
+  // A bare name is not looked for in sub-folders.
+  EXPECT_EQ(LoadLibrary("Nested.dll"), nullptr);
+  EXPECT_EQ(lastError(), kErrorModNotFound);
+  FreeLibrary(nested);
+  FreeLibrary(homeOnly);
+}
+
+TEST_F(LibraryTest, AttachHookReturningZeroFailsAndUnloads) {
+  EXPECT_EQ(LoadLibrary("OrinFixtureRefuse.dll"), nullptr);
+  EXPECT_EQ(lastError(), kErrorDllInitFailed);
+  EXPECT_FALSE(isLoaded(kRefusing));
+}
+
+TEST_F(LibraryTest, FailuresSetTheLastError) {
+  EXPECT_EQ(LoadLibrary("Missing.dll"), nullptr);
+  EXPECT_EQ(lastError(), kErrorModNotFound);
+
+  orin::test::writeFile("Broken.so", "not a shared object");
+  EXPECT_EQ(LoadLibrary("Broken.dll"), nullptr);
+  EXPECT_EQ(lastError(), kErrorBadExeFormat);
+
+  ModuleHandle module = LoadLibrary(kFixture.string());
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(GetProcAddress(module, "NoSuchEntry"), nullptr);
+  EXPECT_EQ(lastError(), kErrorProcNotFound);
+  // Only the module's own exports, not those of the libraries it uses.
+  EXPECT_EQ(GetProcAddress(module, "malloc"), nullptr);
+  EXPECT_TRUE(FreeLibrary(module));
+
+  EXPECT_EQ(GetProcAddress(nullptr, "FixtureAnswer"), nullptr);
+  EXPECT_FALSE(FreeLibrary(nullptr));
+  EXPECT_EQ(lastError(), kErrorInvalidHandle);
+}
+
+}  // namespace

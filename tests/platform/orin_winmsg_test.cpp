@@ -1,0 +1,84 @@
+// The orin-winmsg tool against real listener processes.
+#include <thread>
+
+#include "child_process.h"
+#include "orin/platform/window.h"
+#include "test_home.h"
+
+using orin::test::ChildProcess;
+using orin::test::program;
+using orin::test::runProgram;
+
+namespace {
+
+class OrinWinmsgTest : public orin::test::HomeTest {
+ protected:
+  static int winmsg(const std::vector<std::string>& args, std::string* output = nullptr) {
+    std::vector<std::string> argv{program("orin-winmsg")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv, output);
+  }
+
+  static std::unique_ptr<ChildProcess> listen(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{program("orin-winmsg"), "listen"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto child = std::make_unique<ChildProcess>(argv);
+    for (int i = 0; i < 1000 && !orin::platform::findWindow(args[0]); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return child;
+  }
+};
+
+TEST_F(OrinWinmsgTest, SendReachesTheListenerAndPrintsItsAnswer) {
+  auto launcher = listen({"Orin PC Suite"});
+  std::string output;
+  ASSERT_EQ(winmsg({"send", "Orin PC Suite", "4025"}, &output), 0);
+  EXPECT_EQ(output, "0\n");
+  EXPECT_EQ(launcher->readLine(), "4025 0 0");
+}
+
+TEST_F(OrinWinmsgTest, ParametersAndAnswerTravelBothWays) {
+  auto previous = listen({"Vibo", "4321"});
+  std::string output;
+  ASSERT_EQ(winmsg({"send", "vibo", "0x14E1", "7", "-3"}, &output), 0);
+  EXPECT_EQ(output, "4321\n");
+  EXPECT_EQ(previous->readLine(), "5345 7 -3");
+
+  ASSERT_EQ(winmsg({"post", "Vibo", "1225", "0xFFFFFFFF", "2"}, &output), 0);
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(previous->readLine(), "1225 4294967295 2");
+}
+
+TEST_F(OrinWinmsgTest, ListShowsTitleAndPid) {
+  auto launcher = listen({"Orin PC Suite"});
+  std::string output;
+  ASSERT_EQ(winmsg({"list"}, &output), 0);
+  EXPECT_EQ(output, "Orin PC Suite\t" + std::to_string(launcher->pid()) + "\n");
+}
+
+TEST_F(OrinWinmsgTest, NoWindowWithTheTitleFailsCleanly) {
+  std::string output;
+  EXPECT_EQ(winmsg({"send", "Orin PC Suite", "4025"}, &output), 1);
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(winmsg({"post", "Orin PC Suite", "4025"}, &output), 1);
+}
+
+TEST_F(OrinWinmsgTest, WrongUsageIsRefused) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"shout"}, {"send", "T"}, {"send", "T", "abc"}, {"send", "T", "1", "2"},
+      {"post", "T", "1", "2", "x"}, {"listen"}, {"listen", "T", "1x"}, {"list", "extra"}};
+  for (const auto& args : cases) {
+    std::string output;
+    EXPECT_EQ(winmsg(args, &output), 2) << testing::PrintToString(args);
+    EXPECT_EQ(output, "");
+  }
+}
+
+TEST_F(OrinWinmsgTest, ListenerEndsCleanlyOnSigterm) {
+  auto listener = listen({"Closing"});
+  const int status = listener->stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(orin::platform::findWindow("Closing"));
+}
+
+}  // namespace
