@@ -1,0 +1,292 @@
+// The device search over the candidate list, and the music manager's port
+// list.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "discovery_ports.h"
+#include "orin/connlib/at_channel.h"
+#include "orin/connlib/discovery.h"
+#include "orin/connlib/phone_rules.h"
+#include "orin/platform/debug.h"
+#include "orin/platform/process.h"
+#include "orin/platform/serial.h"
+#include "text_util.h"
+
+namespace orin::connlib {
+
+using discovery::PortInfo;
+using discovery::PortList;
+using detail::toUpper;
+using discovery::contains;
+
+namespace {
+
+constexpr int kUsb = CONN_KIND_USB;
+constexpr int kBluetooth = CONN_KIND_BLUETOOTH;
+constexpr int kInfrared = CONN_KIND_IRDA;
+// Probes run side by side on this many ports at most.
+constexpr size_t kMaxConcurrentProbes = 16;
+
+enum class PortKind { DataModem, UsbModem, Infrared, Bluetooth };
+
+struct Candidate {
+  size_t index = 0;  // in the candidate list
+  PortKind kind = PortKind::UsbModem;
+  std::string portText;
+  int portNumber = 0;
+};
+
+struct Probe {
+  int result = ATCM_RETURN_NOANSWER;
+  std::string model;
+  bool refused = false;  // the port was held by another program
+};
+
+std::string portTextOf(const PortInfo& entry) {
+  return entry.portName.empty() ? entry.description : entry.portName;
+}
+
+bool isPhoneUsbModem(const std::string& upperName) {
+  return (contains(upperName, "TAVO MOBILE USB") || contains(upperName, "TAVO CDMA USB")) &&
+         contains(upperName, "MODEM");
+}
+
+bool isBluetoothPort(const PortInfo& entry) {
+  if (entry.portName.size() > 3 && discovery::IsBluetoothComPort(atoi(entry.portName.c_str() + 3))) return true;
+  return toUpper(entry.description) == "BLUETOOTH SERIAL PORT";
+}
+
+// The candidate's use for the cable kind; nullopt when it is skipped.
+std::optional<PortKind> classify(const PortInfo& entry, int kind) {
+  const std::string name = toUpper(entry.friendlyName);
+  if (contains(name, "USB")) {
+    if (kind != kUsb) return std::nullopt;
+    if (contains(name, "USB WMC DATA MODEM")) return PortKind::DataModem;
+    if (isPhoneUsbModem(name)) return PortKind::UsbModem;
+    return std::nullopt;
+  }
+  if (contains(name, "IR LINK")) {
+    if (kind == kInfrared && contains(name, "STANDARD MODEM OVER IR LINK")) return PortKind::Infrared;
+    return std::nullopt;
+  }
+  if (contains(name, "BLUETOOTH") && kind == kBluetooth && isBluetoothPort(entry)) return PortKind::Bluetooth;
+  return std::nullopt;
+}
+
+std::vector<Candidate> selectCandidates(const PortList& list, int kind) {
+  std::vector<Candidate> out;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (auto use = classify(list[i], kind)) {
+      const std::string text = portTextOf(list[i]);
+      out.push_back(Candidate{i, *use, text, PortNumberFromText(text)});
+    }
+  }
+  return out;
+}
+
+Probe probeModel(int portNumber) {
+  Probe probe;
+  AtChannel channel;
+  channel.setPort(portNumber);
+  probe.result = channel.ProbeModel(probe.model);
+  probe.refused = probe.result == ATCM_RETURN_PORTFAIL && platform::lastError() == platform::kErrorAccessDenied;
+  return probe;
+}
+
+// Probes every candidate. Candidates on different ports are probed side by
+// side; candidates that share a port are probed one after another, as a
+// sequential search would, so every probe sees the port as it would have.
+std::vector<Probe> probeAll(const std::vector<Candidate>& candidates) {
+  std::vector<Probe> probes(candidates.size());
+  std::map<int, std::vector<size_t>> byPort;
+  for (size_t i = 0; i < candidates.size(); ++i) byPort[candidates[i].portNumber].push_back(i);
+  std::vector<const std::vector<size_t>*> groups;
+  for (const auto& [port, members] : byPort) groups.push_back(&members);
+
+  std::mutex mutex;
+  size_t next = 0;
+  auto worker = [&] {
+    for (;;) {
+      const std::vector<size_t>* group;
+      {
+        std::lock_guard lock(mutex);
+        if (next == groups.size()) return;
+        group = groups[next++];
+      }
+      for (size_t i : *group) probes[i] = probeModel(candidates[i].portNumber);
+    }
+  };
+  std::vector<std::thread> workers;
+  const size_t count = std::min(groups.size(), kMaxConcurrentProbes);
+  for (size_t i = 1; i < count; ++i) workers.emplace_back(worker);
+  if (count > 0) worker();
+  for (auto& thread : workers) thread.join();
+  return probes;
+}
+
+BusyPort busyPortOf(const Candidate& candidate) {
+  BusyPort busy;
+  busy.portText = candidate.portText;
+  busy.devicePath = platform::resolvePortName(portPath(candidate.portNumber)).value_or("");
+  if (!busy.devicePath.empty()) {
+    for (pid_t pid : platform::portHolders(busy.devicePath))
+      busy.holders.emplace_back(pid, platform::processExecutable(pid));
+  }
+  return busy;
+}
+
+// The OBEX port of the phone: the last such entry of the list.
+std::optional<std::string> obexPortText(const PortList& list) {
+  std::optional<std::string> text;
+  for (const auto& entry : list) {
+    if (contains(toUpper(entry.friendlyName), "USB WMC OBEX INTERFACE")) text = portTextOf(entry);
+  }
+  return text;
+}
+
+void copyText(char* field, size_t size, const std::string& text) {
+  size_t length = std::min(text.size(), size - 1);
+  while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+    --length;
+  std::memcpy(field, text.data(), length);
+  std::memset(field + length, 0, size - length);
+}
+
+template <size_t N>
+void copyText(char (&field)[N], const std::string& text) {
+  copyText(field, N, text);
+}
+
+void endWithScanError(SearchOutcome& outcome, const std::string& message) {
+  platform::OutputDebugString("[LINKCORE] " + message);
+  outcome.usbScanErrors.push_back(message);
+  outcome.result = 2;
+}
+
+// The Bluetooth candidates: the serial ports of the Bluetooth stacks, when
+// a radio is present. Without a radio the list holds the USB devices when
+// `keepUsbDevices`, else nothing. `failed` is set when the scan ended the
+// search.
+PortList bluetoothCandidates(SearchOutcome& outcome, bool& failed, bool keepUsbDevices) {
+  PortList list;
+  bool radio = discovery::FindUsbBluetoothRadio();
+  if (!radio) {
+    if (auto error = discovery::ListUsbDevices(list); !error.empty()) {
+      platform::OutputDebugString("[LINKCORE] " + error);
+      outcome.usbScanErrors.push_back(error);
+    }
+    radio = std::any_of(list.begin(), list.end(),
+                        [](const PortInfo& e) { return contains(toUpper(e.description), "BLUETOOTH"); });
+    if (radio || !keepUsbDevices) list.clear();
+    if (!radio) return list;
+  }
+  auto listed = discovery::ListCandidatePorts(list, false, true);
+  if (listed.failed()) {
+    endWithScanError(outcome, listed.error);
+    failed = true;
+    return {};
+  }
+  const int oldPorts = discovery::AddOldBluetoothPorts(list);
+  if (listed.value == 0 && oldPorts == 0) discovery::FixToshibaPorts(list);
+  return list;
+}
+
+}  // namespace
+
+SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData&)>& append) {
+  SearchOutcome outcome;
+  if (kind != kUsb && kind != kBluetooth && kind != kInfrared) return outcome;
+
+  PortList list;
+  if (kind == kBluetooth) {
+    bool failed = false;
+    list = bluetoothCandidates(outcome, failed, true);
+    if (failed) return outcome;
+  } else {
+    platform::OsVersionInfo version;
+    if (!platform::GetVersionEx(version)) {
+      outcome.result = 0;
+      return outcome;
+    }
+    const bool olderUsb = discovery::isWindows98SE(version) || discovery::isWindowsMe(version);
+    if (!olderUsb || discovery::IsPhoneUsbLinked() == 1) {
+      auto listed = discovery::ListCandidatePorts(list, true, true);
+      if (listed.failed()) {
+        endWithScanError(outcome, listed.error);
+        return outcome;
+      }
+    }
+  }
+
+  const auto candidates = selectCandidates(list, kind);
+  const auto probes = probeAll(candidates);
+  std::optional<std::string> imei;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& candidate = candidates[i];
+    const Probe& probe = probes[i];
+    if (probe.refused) outcome.busyPorts.push_back(busyPortOf(candidate));
+    if (probe.result != ATCM_RETURN_SUCCESS || candidate.kind == PortKind::Infrared) continue;
+    const bool modelTable = IsModelTablePhone(probe.model) == 1;
+    std::string portText = candidate.portText;
+    std::string modem;
+    if (candidate.kind == PortKind::DataModem) {
+      modem = portText;
+      if (auto obex = obexPortText(list)) portText = *obex;
+    }
+    if (!imei) {
+      AtChannel channel;
+      channel.setPort(candidate.portNumber);
+      std::string value;
+      const int queried = channel.QueryValue(modelTable ? "AT+CGSN\r" : "AT%IMEI\r", value);
+      if (queried == ATCM_RETURN_USEDSUB) outcome.busyPorts.push_back(busyPortOf(candidate));
+      if (queried != ATCM_RETURN_SUCCESS) continue;
+      imei = value;
+    }
+    ConnCommData record{};
+    copyText(record.device, candidate.kind == PortKind::Bluetooth ? "Bluetooth" : "USB");
+    copyText(record.port, portText);
+    copyText(record.modem, modem);
+    copyText(record.phone, probe.model);
+    copyText(record.imei, *imei);
+    append(record);
+    outcome.result = 1;
+  }
+  return outcome;
+}
+
+std::vector<std::string> ListMusicManagerPorts(int kind) {
+  std::vector<std::string> ports;
+  if (kind != kUsb && kind != kBluetooth) return ports;
+  SearchOutcome ignored;
+  PortList list;
+  if (kind == kBluetooth) {
+    bool failed = false;
+    list = bluetoothCandidates(ignored, failed, false);
+    if (failed) return ports;
+  } else {
+    platform::OsVersionInfo version;
+    if (!platform::GetVersionEx(version)) return ports;
+    if ((discovery::isWindows98SE(version) || discovery::isWindowsMe(version)) && discovery::IsPhoneUsbLinked() != 1)
+      return ports;
+    if (discovery::ListCandidatePorts(list, true, true, discovery::PhoneDrivers::MusicManager).failed()) return ports;
+  }
+  for (const auto& entry : list) {
+    const std::string name = toUpper(entry.friendlyName);
+    const std::string text = portTextOf(entry);
+    if (contains(name, "USB")) {
+      if (kind != kUsb) continue;
+      if (!contains(name, "USB WMC OBEX INTERFACE") && !isPhoneUsbModem(name)) continue;
+      if (PlainProbePort(text)) ports.push_back(text);
+    } else if (!contains(name, "IR LINK") && contains(name, "BLUETOOTH")) {
+      if (kind == kBluetooth && isBluetoothPort(entry)) ports.push_back(text);
+    }
+  }
+  return ports;
+}
+
+}  // namespace orin::connlib

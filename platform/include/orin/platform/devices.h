@@ -1,0 +1,85 @@
+#pragma once
+// Device setup (SetupDiGetClassDevs with DIGCF_PRESENT | DIGCF_DEVICEINTERFACE
+// and the device registry properties) on Linux.
+//
+// Two sources are merged: real hardware found through libudev (USB CDC-ACM
+// and USB-serial ttys, Bluetooth rfcomm ttys, USB devices) and virtual
+// devices that a program of this user has plugged in (the virtual phone).
+// A virtual device is a small declaration file in runtimeDir()/devices that
+// records the declaring process; once that process is gone the declaration
+// is ignored and removed.
+//
+// Every serial port present has a COM number in the SERIALCOMM map of the
+// registry store (value name = the device path, data = "COMn"). A virtual
+// port holds its number through a ComNameClaim of the declaring process.
+// A hardware port is given the lowest free number from COM3 up when it is
+// first seen and keeps it while it is present; its value is withdrawn when
+// it goes. Values whose device node has vanished are removed; other values
+// are left alone.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orin/platform/errors.h"
+
+namespace orin::platform {
+
+// Interface classes that can be enumerated.
+inline constexpr const char* kGuidComPortInterface = "{86E0D1E0-8089-11D0-9CE4-08003E301F73}";
+inline constexpr const char* kGuidModemInterface = "{2C7089AA-2E0E-11D1-B114-00C04FC2AAE4}";
+// The Ports (COM & LPT) class: every serial port that is not a modem.
+inline constexpr const char* kGuidPortsClass = "{4D36E978-E325-11CE-BFC1-08002BE10318}";
+inline constexpr const char* kGuidUsbDeviceInterface = "{A5DCBF10-6530-11D2-901F-00C04FB951ED}";
+
+// One present device interface with the properties of its device. A
+// property the device does not have is nullopt, as a failed
+// SetupDiGetDeviceRegistryProperty.
+struct DeviceInterface {
+  std::string devicePath;                          // the interface path (a tty node for ports)
+  std::optional<std::string> friendlyName;         // SPDRP_FRIENDLYNAME, "<name> (COM7)" for ports
+  std::optional<std::string> description;         // SPDRP_DEVICEDESC
+  std::optional<std::string> portName;             // "PortName" of the hardware key ("COM7")
+  std::optional<std::string> physicalObjectName;   // SPDRP_PHYSICAL_DEVICE_OBJECT_NAME
+  std::optional<std::string> locationInformation;  // SPDRP_LOCATION_INFORMATION ("USB ..." for USB)
+  std::optional<std::string> driverKey;            // SPDRP_DRIVER
+};
+
+// The present interfaces of the class (GUID text, any letter case), ports in
+// COM number order. An unknown class has no interfaces. kErrorSuccess, or the
+// error that kept the device list from being built (the list is then empty).
+ErrorCode presentDeviceInterfaces(std::string_view classGuid, std::vector<DeviceInterface>& out);
+
+// What a virtual device is to the system.
+enum class DeviceRole {
+  SerialPort,  // a COM port: in the COM-port interface class and the Ports class
+  Modem,       // a modem on a COM port: in the modem interface class
+  UsbDevice,   // a USB device: in the USB device interface class
+};
+
+struct VirtualDevice {
+  DeviceRole role = DeviceRole::SerialPort;
+  std::string devicePath;   // the tty node of a port; any unique text for a USB device
+  std::string name;         // friendly name; ports show it as "<name> (COMn)"
+  std::string description;  // device description
+  std::string location;     // location information; begin with "USB" for a USB port
+};
+
+// Declares the device present for as long as this process lives (or until
+// unplugVirtualDevice). A port keeps the COM name SERIALCOMM already gives
+// its device path; otherwise it claims one for as long as it is plugged in.
+// Returns the declaration's id, or nullopt with the last error set. For a
+// port, `comName` receives its "COMn".
+std::optional<std::string> plugVirtualDevice(const VirtualDevice& device,
+                                             std::string* comName = nullptr);
+
+// Removes a declaration of this process. False when there is none with the id.
+bool unplugVirtualDevice(const std::string& id);
+
+// Brings SERIALCOMM in step with the ports present now (every
+// presentDeviceInterfaces call does this too).
+void syncSerialComm();
+
+}  // namespace orin::platform

@@ -1,0 +1,204 @@
+// Device setup: the present interfaces of a class, from real hardware and
+// virtual devices, and the SERIALCOMM map kept in step with them.
+#include "orin/platform/devices.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "devices_sources.h"
+#include "orin/platform/paths.h"
+#include "orin/platform/registry.h"
+#include "orin/platform/serial.h"
+
+namespace orin::platform {
+
+namespace {
+
+using devices::PresentDevice;
+
+// The device paths whose SERIALCOMM values this module gave out, so that
+// they are withdrawn when the device goes, even while its node still exists.
+constexpr const char* kAssignedKey = "SOFTWARE\\Orin Platform\\Device Setup\\Assigned Ports";
+
+// Numbers below are left to built-in ports, as Windows does.
+constexpr int kFirstComNumber = 3;
+
+constexpr const char* kModemClass = "{4D36E96D-E325-11CE-BFC1-08002BE10318}";
+constexpr const char* kUsbClass = "{36FC9E60-C465-11CF-8056-444553540000}";
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return toupper(static_cast<unsigned char>(x)) == toupper(static_cast<unsigned char>(y));
+         });
+}
+
+bool isPort(const PresentDevice& device) { return device.role != DeviceRole::UsbDevice; }
+
+// Serialises SERIALCOMM updates of all processes of this user.
+class SerialCommLock {
+ public:
+  SerialCommLock() : fd_(open((runtimeDir() / "devices.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~SerialCommLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SerialCommLock(const SerialCommLock&) = delete;
+  SerialCommLock& operator=(const SerialCommLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+bool nodeExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+struct Present {
+  std::vector<PresentDevice> hardware;
+  std::vector<PresentDevice> all;  // hardware, then virtual devices
+};
+
+ErrorCode gatherDevices(Present& out) {
+  out.hardware = devices::hardwareDevices();
+  out.all = out.hardware;
+  return devices::virtualDevices(out.all);
+}
+
+void removeStaleValues(const std::set<std::string>& present) {
+  for (const auto& value : registry::values(Hive::LocalMachine, kSerialCommKey)) {
+    if (value.name.empty() || value.name[0] != '/' || present.count(value.name)) continue;
+    const bool assigned = registry::readString(Hive::LocalMachine, kAssignedKey, value.name).has_value();
+    if (assigned || !nodeExists(value.name))
+      registry::deleteValue(Hive::LocalMachine, kSerialCommKey, value.name);
+  }
+  for (const auto& value : registry::values(Hive::LocalMachine, kAssignedKey)) {
+    if (!present.count(value.name)) registry::deleteValue(Hive::LocalMachine, kAssignedKey, value.name);
+  }
+}
+
+// Gives the port the lowest number from 3 up that no SERIALCOMM value uses
+// and no ComNameClaim holds. The number's lock is held while the value is
+// written and left empty, so a claim never takes the number over.
+void assignNumber(const std::string& devicePath) {
+  std::set<int> used;
+  for (const auto& value : registry::values(Hive::LocalMachine, kSerialCommKey)) {
+    if (auto n = comNumber(value.text)) used.insert(*n);
+  }
+  const auto lockDir = runtimeDir() / "serialcomm";
+  std::error_code ignored;
+  std::filesystem::create_directories(lockDir, ignored);
+  for (int n = kFirstComNumber; n < kFirstComNumber + 256; ++n) {
+    if (used.count(n)) continue;
+    const auto lockPath = lockDir / ("COM" + std::to_string(n) + ".lock");
+    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      continue;
+    }
+    const std::string com = "COM" + std::to_string(n);
+    registry::writeString(Hive::LocalMachine, kSerialCommKey, devicePath, com);
+    registry::writeString(Hive::LocalMachine, kAssignedKey, devicePath, com);
+    close(fd);
+    return;
+  }
+}
+
+void syncSerialCommWith(const Present& present) {
+  SerialCommLock lock;
+  std::set<std::string> paths;
+  for (const auto& device : present.all) {
+    if (isPort(device)) paths.insert(device.devicePath);
+  }
+  removeStaleValues(paths);
+  for (const auto& device : present.hardware) {
+    if (isPort(device) && !registry::readString(Hive::LocalMachine, kSerialCommKey, device.devicePath))
+      assignNumber(device.devicePath);
+  }
+}
+
+std::optional<std::string> nonEmpty(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::string driverKey(const char* classGuid, int index) {
+  char key[64];
+  snprintf(key, sizeof key, "%s\\%04d", classGuid, index);
+  return key;
+}
+
+DeviceInterface portInterface(const PresentDevice& device) {
+  DeviceInterface out;
+  out.devicePath = device.devicePath;
+  out.description = nonEmpty(device.description);
+  out.physicalObjectName = nonEmpty(device.physicalObjectName);
+  out.locationInformation = nonEmpty(device.location);
+  out.portName = registry::readString(Hive::LocalMachine, kSerialCommKey, device.devicePath);
+  std::string friendly = device.name;
+  if (out.portName && !friendly.empty()) friendly += " (" + *out.portName + ")";
+  out.friendlyName = nonEmpty(friendly);
+  const int number = out.portName ? comNumber(*out.portName).value_or(0) : 0;
+  out.driverKey = driverKey(device.role == DeviceRole::Modem ? kModemClass : kGuidPortsClass, number);
+  return out;
+}
+
+DeviceInterface usbInterface(const PresentDevice& device, int index) {
+  DeviceInterface out;
+  out.devicePath = device.devicePath;
+  out.friendlyName = nonEmpty(device.name);
+  out.description = nonEmpty(device.description);
+  out.physicalObjectName = nonEmpty(device.physicalObjectName);
+  out.locationInformation = nonEmpty(device.location);
+  out.driverKey = driverKey(kUsbClass, index);
+  return out;
+}
+
+std::optional<DeviceRole> roleOfClass(std::string_view guid) {
+  if (equalsIgnoreCase(guid, kGuidComPortInterface) || equalsIgnoreCase(guid, kGuidPortsClass))
+    return DeviceRole::SerialPort;
+  if (equalsIgnoreCase(guid, kGuidModemInterface)) return DeviceRole::Modem;
+  if (equalsIgnoreCase(guid, kGuidUsbDeviceInterface)) return DeviceRole::UsbDevice;
+  return std::nullopt;
+}
+
+int portOrder(const DeviceInterface& port) {
+  return port.portName ? comNumber(*port.portName).value_or(0) : 0;
+}
+
+}  // namespace
+
+ErrorCode presentDeviceInterfaces(std::string_view classGuid, std::vector<DeviceInterface>& out) {
+  out.clear();
+  Present present;
+  if (ErrorCode error = gatherDevices(present); error != kErrorSuccess) return error;
+  syncSerialCommWith(present);
+  const auto role = roleOfClass(classGuid);
+  if (!role) return kErrorSuccess;
+  int usbIndex = 0;
+  for (const auto& device : present.all) {
+    if (device.role != *role) continue;
+    out.push_back(*role == DeviceRole::UsbDevice ? usbInterface(device, usbIndex++) : portInterface(device));
+  }
+  if (*role != DeviceRole::UsbDevice) {
+    std::stable_sort(out.begin(), out.end(), [](const DeviceInterface& a, const DeviceInterface& b) {
+      return portOrder(a) < portOrder(b);
+    });
+  }
+  return kErrorSuccess;
+}
+
+void syncSerialComm() {
+  Present present;
+  if (gatherDevices(present) == kErrorSuccess) syncSerialCommWith(present);
+}
+
+}  // namespace orin::platform

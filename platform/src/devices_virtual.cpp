@@ -1,0 +1,217 @@
+// Virtual devices: one declaration file per device in runtimeDir()/devices,
+// "key=value" lines, written atomically. A declaration names its process by
+// pid and start time, so that a recycled pid never revives it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include "devices_sources.h"
+#include "orin/platform/paths.h"
+#include "orin/platform/registry.h"
+#include "orin/platform/serial.h"
+
+namespace fs = std::filesystem;
+
+namespace orin::platform {
+
+namespace devices {
+
+namespace {
+
+constexpr const char* kExtension = ".device";
+
+fs::path declarationDir() { return runtimeDir() / "devices"; }
+
+// Field 22 of /proc/PID/stat: the process start time in clock ticks; empty
+// when the process is gone.
+std::string processStartTime(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 22) return field;
+  }
+  return {};
+}
+
+const char* roleName(DeviceRole role) {
+  switch (role) {
+    case DeviceRole::SerialPort: return "serial";
+    case DeviceRole::Modem: return "modem";
+    case DeviceRole::UsbDevice: return "usb";
+  }
+  return "serial";
+}
+
+std::optional<DeviceRole> roleFromName(const std::string& name) {
+  if (name == "serial") return DeviceRole::SerialPort;
+  if (name == "modem") return DeviceRole::Modem;
+  if (name == "usb") return DeviceRole::UsbDevice;
+  return std::nullopt;
+}
+
+std::string oneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  return text;
+}
+
+std::map<std::string, std::string> readFields(const fs::path& file) {
+  std::map<std::string, std::string> fields;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return fields;
+}
+
+bool declarerAlive(const std::map<std::string, std::string>& fields) {
+  auto pid = fields.find("pid");
+  auto start = fields.find("start");
+  if (pid == fields.end() || start == fields.end()) return false;
+  char* end = nullptr;
+  long value = strtol(pid->second.c_str(), &end, 10);
+  if (value <= 0 || *end != '\0') return false;
+  return processStartTime(static_cast<pid_t>(value)) == start->second;
+}
+
+// Sort key of a declaration id "PID-SEQ".
+std::pair<long, long> declarationOrder(const std::string& id) {
+  long pid = 0, seq = 0;
+  sscanf(id.c_str(), "%ld-%ld", &pid, &seq);
+  return {pid, seq};
+}
+
+}  // namespace
+
+ErrorCode virtualDevices(std::vector<PresentDevice>& out) {
+  const fs::path dir = declarationDir();
+  std::error_code ec;
+  if (!fs::exists(dir, ec)) return kErrorSuccess;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return errorFromErrno(ec.value());
+  std::vector<std::pair<std::string, PresentDevice>> found;
+  for (const auto& entry : it) {
+    if (entry.path().extension() != kExtension) continue;
+    auto fields = readFields(entry.path());
+    if (!declarerAlive(fields)) {
+      fs::remove(entry.path(), ec);
+      continue;
+    }
+    auto role = roleFromName(fields["role"]);
+    if (!role || fields["path"].empty()) continue;
+    PresentDevice device;
+    device.role = *role;
+    device.devicePath = fields["path"];
+    device.name = fields["name"];
+    device.description = fields["description"];
+    device.location = fields["location"];
+    device.physicalObjectName = "\\Device\\OrinVirtual" + entry.path().stem().string();
+    found.emplace_back(entry.path().stem().string(), std::move(device));
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return declarationOrder(a.first) < declarationOrder(b.first);
+  });
+  for (auto& [id, device] : found) out.push_back(std::move(device));
+  return kErrorSuccess;
+}
+
+}  // namespace devices
+
+namespace {
+
+// The COM names this process holds for its plugged-in ports, by declaration id.
+std::mutex g_claimsMutex;
+std::map<std::string, std::unique_ptr<ComNameClaim>> g_claims;
+
+bool writeDeclaration(const fs::path& dir, const std::string& id, const VirtualDevice& device) {
+  const pid_t pid = getpid();
+  const fs::path temporary = dir / ("." + id + ".tmp");
+  std::error_code ec;
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << "pid=" << pid << "\nstart=" << devices::processStartTime(pid)
+        << "\nrole=" << devices::roleName(device.role) << "\npath=" << devices::oneLine(device.devicePath)
+        << "\nname=" << devices::oneLine(device.name)
+        << "\ndescription=" << devices::oneLine(device.description)
+        << "\nlocation=" << devices::oneLine(device.location) << "\n";
+    if (!out.flush()) {
+      fs::remove(temporary, ec);
+      setLastError(kErrorGenFailure);
+      return false;
+    }
+  }
+  fs::rename(temporary, dir / (id + devices::kExtension), ec);
+  if (ec) {
+    fs::remove(temporary, ec);
+    setLastError(errorFromErrno(ec.value()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> plugVirtualDevice(const VirtualDevice& device, std::string* comName) {
+  static std::atomic<int> sequence{0};
+  if (device.devicePath.empty()) {
+    setLastError(kErrorInvalidParameter);
+    return std::nullopt;
+  }
+  const fs::path dir = devices::declarationDir();
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    setLastError(errorFromErrno(ec.value()));
+    return std::nullopt;
+  }
+  const std::string id = std::to_string(getpid()) + "-" + std::to_string(++sequence);
+  std::unique_ptr<ComNameClaim> claim;
+  if (device.role != DeviceRole::UsbDevice) {
+    // A port that already has its name (claimed by its owner) keeps it.
+    auto existing = registry::readString(Hive::LocalMachine, kSerialCommKey, device.devicePath);
+    if (!existing) {
+      ErrorCode error = kErrorSuccess;
+      claim = ComNameClaim::claim(device.devicePath, error);
+      if (!claim) {
+        setLastError(error);
+        return std::nullopt;
+      }
+      existing = claim->name();
+    }
+    if (comName) *comName = *existing;
+  }
+  if (!writeDeclaration(dir, id, device)) return std::nullopt;
+  if (claim) {
+    std::lock_guard lock(g_claimsMutex);
+    g_claims[id] = std::move(claim);
+  }
+  return id;
+}
+
+bool unplugVirtualDevice(const std::string& id) {
+  if (id.empty() || id.find('/') != std::string::npos) return false;
+  const std::string own = std::to_string(getpid()) + "-";
+  if (id.compare(0, own.size(), own) != 0) return false;
+  std::error_code ec;
+  const bool removed = fs::remove(devices::declarationDir() / (id + devices::kExtension), ec);
+  std::lock_guard lock(g_claimsMutex);
+  g_claims.erase(id);
+  return removed;
+}
+
+}  // namespace orin::platform
