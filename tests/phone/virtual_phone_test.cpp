@@ -56,6 +56,13 @@ class VirtualPhoneTest : public test::HomeTest {
     return port;
   }
 
+  static bool endsWithFinalResult(const std::string& answer) {
+    if (!answer.ends_with("\r\n")) return false;
+    auto lineStart = answer.rfind("\r\n", answer.size() - 3);
+    std::string last = answer.substr(lineStart == std::string::npos ? 0 : lineStart + 2);
+    return last == "OK\r\n" || last.find("ERROR") != std::string::npos;
+  }
+
   // Writes the command as the suite does (with its terminating zero) and
   // reads until a final result or until the line goes.
   static std::string converse(SerialPort& port, const std::string& command) {
@@ -63,8 +70,7 @@ class VirtualPhoneTest : public test::HomeTest {
               static_cast<ssize_t>(command.size() + 1));
     std::string answer;
     const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (!answer.ends_with("OK\r\n") && !answer.ends_with("ERROR\r\n") &&
-           std::chrono::steady_clock::now() < giveUp) {
+    while (!endsWithFinalResult(answer) && std::chrono::steady_clock::now() < giveUp) {
       if (!port.waitReadable(100ms)) {
         if (port.bytesWaiting() < 0) break;  // the line is gone
         continue;
