@@ -33,8 +33,9 @@ bool startsWithNoCase(const std::string& text, size_t at, const char* prefix) {
   return true;
 }
 
-// The device path of a port: where the kernel says a closed line cannot be
-// reached any more (ENXIO, ENODEV) the port is as missing as a wrong name.
+// Where the kernel says that a line cannot be reached any more (ENXIO,
+// ENODEV: a device unplugged, a pseudo-terminal whose master is closed) the
+// port is as missing as one with a wrong name.
 ErrorCode openError(int err) {
   if (err == ENXIO || err == ENODEV) return kErrorFileNotFound;
   return errorFromErrno(err);
@@ -123,7 +124,7 @@ std::unique_ptr<SerialPort> SerialPort::open(const std::string& name, ErrorCode&
   // keeps a second program off the port; TIOCEXCL also keeps out programs
   // that do not take the lock.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? kErrorAccessDenied : errorFromErrno(errno);
+    error = errorFromErrno(errno);  // EWOULDBLOCK: held elsewhere, access denied
     ::close(fd);
     return nullptr;
   }
