@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -54,11 +56,6 @@ CREATE INDEX entries_by_song ON entries(song_id);
 INSERT INTO categories(role, is_fixed) VALUES (0, 1), (1, 1);
 )sql";
 
-void removeIfPresent(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
-
 void createSchema(Connection& db) {
   db.exec("PRAGMA journal_mode=WAL");
   Transaction transaction(db, Transaction::Kind::Write);
@@ -93,10 +90,10 @@ std::unique_ptr<Connection> openMusicDatabase(const std::string& path) {
   std::error_code error;
   bool exists = std::filesystem::exists(path, error);
   if (error) throw SqliteError(SQLITE_CANTOPEN, "cannot reach " + path + ": " + error.message());
-  if (!exists) {
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) removeIfPresent(path + suffix);
-  }
-  auto db = std::make_unique<Connection>(path, !exists);
+  Connection::Mode mode = !exists                          ? Connection::Mode::Create
+                          : access(path.c_str(), W_OK) == 0 ? Connection::Mode::Existing
+                                                            : Connection::Mode::Snapshot;
+  auto db = std::make_unique<Connection>(path, mode);
   db->exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY");
   if (isEmptyDatabase(*db)) {
     createSchema(*db);

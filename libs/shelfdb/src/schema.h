@@ -22,8 +22,9 @@ class ForeignDatabase : public std::runtime_error {
 };
 
 // Opens path as the music database. A missing file (or an empty database) is
-// created with the schema; leftovers of an earlier file's write-ahead log are
-// removed first so they cannot be replayed into the new one. Throws
+// created with the schema (SQLite discards the write-ahead log an earlier,
+// deleted file may have left beside an empty one). A file this
+// process cannot write is opened read-only as an unchanging snapshot. Throws
 // SqliteError for a damaged file or one that is no database, ForeignDatabase
 // for a database of another kind or version.
 std::unique_ptr<Connection> openMusicDatabase(const std::string& path);

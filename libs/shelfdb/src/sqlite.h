@@ -50,8 +50,13 @@ class Statement {
 
 class Connection {
  public:
-  // Opens an existing file (create = false) or creates it. Throws on failure.
-  Connection(const std::string& path, bool create);
+  enum class Mode {
+    Create,    // create the file when missing
+    Existing,  // open an existing file for reading and writing
+    Snapshot,  // read a file that cannot be written and that nothing changes
+  };
+  // Throws SqliteError when the file cannot be opened.
+  Connection(const std::string& path, Mode mode);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
