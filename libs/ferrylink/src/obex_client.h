@@ -1,0 +1,73 @@
+#pragma once
+// The client side of an OBEX File Transfer session over a descriptor.
+// Every exchange waits at most the answer time-out; a cancel flag set from
+// another thread makes a running GET or PUT send ABORT and end.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "obex_channel.h"
+#include "obex_codec.h"
+
+namespace orin::ferrylink {
+
+using obex::Bytes;
+using obex::LinkStatus;
+
+// How an exchange ended.
+enum class Outcome {
+  Ok,
+  Refused,    // the phone answered with an error code (refusal())
+  LinkLost,   // the line closed
+  Silent,     // no answer within the time-out
+  Malformed,  // a packet that breaks the protocol
+  Cancelled,
+};
+
+class ObexClient {
+ public:
+  ObexClient(int fd, const std::atomic<bool>* cancel,
+             std::chrono::milliseconds answerTimeout = std::chrono::milliseconds(5000));
+
+  // CONNECT with a target and extra headers; the answer in *answer.
+  Outcome connect(const Bytes& target, std::vector<obex::Header> extra = {},
+                  obex::Packet* answer = nullptr);
+  Outcome disconnect();
+  // SETPATH: "" = root; ".." = parent; else into the named folder.
+  Outcome setPath(const std::string& name);
+  Outcome setPathAbsolute(const std::string& phonePath);  // "/Sounds/sub"
+
+  // Called with each body piece and the announced total (0 when unknown);
+  // returning false stops the GET with ABORT (the outcome is still Ok).
+  using Sink = std::function<bool(const uint8_t* data, size_t size, uint64_t total)>;
+  Outcome get(const std::string& name, const std::string& type, const Sink& sink,
+              uint64_t maxSize = UINT64_MAX);
+  Outcome getText(const std::string& type, std::string& text, uint64_t maxSize);
+
+  // Reads up to `size` bytes into the buffer; returns the count, 0 at end,
+  // -1 on error.
+  using Source = std::function<ssize_t(uint8_t* buffer, size_t size)>;
+  using Progress = std::function<void(uint64_t done)>;
+  Outcome put(const std::string& name, uint64_t length, const Source& source,
+              const Progress& progress);
+  Outcome remove(const std::string& name);
+
+  uint8_t refusal() const { return refusal_; }
+
+ private:
+  Outcome exchange(const obex::Packet& request, obex::Packet& answer,
+                   obex::Prefix answerPrefix = obex::Prefix::None);
+  Outcome abort();
+  Outcome fromStatus(LinkStatus status);
+
+  obex::PacketChannel channel_;
+  const std::atomic<bool>* cancel_;
+  std::chrono::milliseconds timeout_;
+  size_t peerMtu_ = obex::kMinPacket;
+  std::optional<uint32_t> connectionId_;
+  uint8_t refusal_ = 0;
+};
+
+}  // namespace orin::ferrylink

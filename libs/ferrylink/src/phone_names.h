@@ -1,0 +1,30 @@
+#pragma once
+// Names that come from the phone are never trusted: a name is one plain
+// path component, and a phone path is a chain of such components, so
+// nothing built from them can leave the folder it is joined to.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orin::ferrylink {
+
+inline constexpr size_t kMaxComponentBytes = 255;
+inline constexpr size_t kMaxPathBytes = 1024;
+
+// One component: not empty, not "." or "..", no '/', '\\', ':' or control
+// characters, at most kMaxComponentBytes bytes.
+bool safeComponent(const std::string& name);
+
+// A '/'- or '\\'-separated relative phone path made of safe components
+// (a leading separator is allowed); nullopt otherwise.
+std::optional<std::filesystem::path> safeRelativePath(const std::string& phonePath);
+
+// A caller's path with '\\' turned into '/' and made lexically normal.
+std::filesystem::path normalPath(const std::string& path);
+
+// `path` relative to `folder` when it lies inside it (lexically); nullopt
+// otherwise.
+std::optional<std::filesystem::path> inside(const std::filesystem::path& folder,
+                                            const std::filesystem::path& path);
+
+}  // namespace orin::ferrylink
