@@ -43,8 +43,6 @@ class VirtualPhone::Port {
     return name_->name() + " " + pty_->devicePath() + " " + spec_.description;
   }
 
-  bool holdExclusively() { return pty_->holdExclusively(); }
-
   // Queues bytes of the phone's own making (not an answer to the PC).
   void emit(std::string bytes) {
     if (output_.empty()) {
@@ -136,25 +134,29 @@ VirtualPhone::~VirtualPhone() { unplug(); }
 
 bool VirtualPhone::plugIn(std::vector<PortSpec> specs, std::string& error) {
   for (PortSpec& spec : specs) {
-    auto pty = PtyPort::open(error);
-    if (!pty) break;
-    platform::ErrorCode code = platform::kErrorSuccess;
-    auto name = platform::ComNameClaim::claim(pty->devicePath(), code);
-    if (!name) {
-      error = "no COM name for " + pty->devicePath() + " (error " + std::to_string(code) + ")";
-      break;
+    if (!plugIn(std::move(spec), error)) {
+      unplug();
+      return false;
     }
-    ports_.push_back(std::make_unique<Port>(*this, std::move(pty), std::move(name), std::move(spec)));
-    if (faults_.busy && !ports_.back()->holdExclusively()) {
-      error = "cannot lock " + ports_.back()->readyLine();
-      break;
-    }
-  }
-  if (ports_.size() != specs.size()) {
-    unplug();
-    return false;
   }
   if (faults_.flood) startFlood();
+  return true;
+}
+
+bool VirtualPhone::plugIn(PortSpec spec, std::string& error) {
+  auto pty = PtyPort::open(error);
+  if (!pty) return false;
+  if (faults_.busy && !pty->holdExclusively()) {
+    error = "cannot lock " + pty->devicePath();
+    return false;
+  }
+  platform::ErrorCode code = platform::kErrorSuccess;
+  auto name = platform::ComNameClaim::claim(pty->devicePath(), code);
+  if (!name) {
+    error = "no COM name for " + pty->devicePath() + " (error " + std::to_string(code) + ")";
+    return false;
+  }
+  ports_.push_back(std::make_unique<Port>(*this, std::move(pty), std::move(name), std::move(spec)));
   return true;
 }
 

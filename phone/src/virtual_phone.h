@@ -33,6 +33,7 @@ class VirtualPhone {
 
  private:
   class Port;
+  bool plugIn(PortSpec spec, std::string& error);
   void startFlood();
   void vanish();
 
