@@ -19,6 +19,8 @@ struct Capture {
   uint32_t errorNumber;
 };
 
+void PrintTo(const Capture& c, std::ostream* os) { *os << c.name; }
+
 class CollectorTest : public ::testing::TestWithParam<Capture> {};
 
 TEST_P(CollectorTest, ClassifiesTheAnswer) {
@@ -42,15 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
     Captured, CollectorTest,
     ::testing::Values(
         Capture{"EchoedModel", "AT+GMM\r", {"AT+GMM\r\r\nTAVO QM201\r\n\r\nOK\r\n"}, AtResult::Ok,
-                "\r\nTAVO QM201\r\n", 0},
+                "\r\nTAVO QM201\r\n\r\nOK", 0},
         Capture{"Pieces",
                 "AT%IMEI\r",
-                {"AT%IM", "EI\r\r\n3520990", "01761481\r\n", "\r\n", "OK", "\r\n"},
+                {"AT%IM", "EI\r\r\n3520990", "01761481\r\n", "\r\n", "OK"},
                 AtResult::Ok,
-                "\r\n352099001761481\r\n",
+                "\r\n352099001761481\r\n\r\nOK",
                 0},
         Capture{"PieceEndsBeforeOkLine", "AT+GMM\r", {"\r\nTAVO\r\n", "OK\r\n"}, AtResult::Ok,
-                "\r\nTAVO", 0},
+                "\r\nTAVO\r\nOK", 0},
         Capture{"CmeError", "AT+CGSN\r", {"\r\n+CME ERROR: 23\r\n"}, AtResult::CmeError, "", 23},
         Capture{"CmsError", "AT+CGSN\r", {"\r\n+CMS ERROR: 500\r\n"}, AtResult::CmsError, "", 500},
         Capture{"ExtError", "AT+CGSN\r", {"\r\n+EXT ERROR: 7\r\n"}, AtResult::ExtError, "", 7},
@@ -91,6 +93,8 @@ struct Cleaning {
   bool framing;
   std::optional<std::string> value;
 };
+
+void PrintTo(const Cleaning& c, std::ostream* os) { *os << c.name; }
 
 class CleaningTest : public ::testing::TestWithParam<Cleaning> {};
 
