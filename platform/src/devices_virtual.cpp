@@ -134,9 +134,12 @@ ErrorCode virtualDevices(std::vector<PresentDevice>& out) {
 
 namespace {
 
-// The COM names this process holds for its plugged-in ports, by declaration id.
+// The COM names this process holds for its plugged-in ports, by declaration
+// id. Never destroyed: a claim released during static destruction would
+// reach a registry store that is already gone; the kernel drops the claim's
+// lock when the process ends.
 std::mutex g_claimsMutex;
-std::map<std::string, std::unique_ptr<ComNameClaim>> g_claims;
+auto& g_claims = *new std::map<std::string, std::unique_ptr<ComNameClaim>>;
 
 bool writeDeclaration(const fs::path& dir, const std::string& id, const VirtualDevice& device) {
   const pid_t pid = getpid();

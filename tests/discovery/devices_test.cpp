@@ -1,0 +1,152 @@
+// Device setup: virtual devices plugged in by a process appear in their
+// classes with COM names, keep their numbers, and vanish with their process.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "orin/platform/devices.h"
+#include "orin/platform/paths.h"
+#include "orin/platform/registry.h"
+#include "orin/platform/serial.h"
+#include "test_home.h"
+
+namespace orin::platform {
+namespace {
+
+// A pseudo-terminal whose slave node stands for a port.
+class Pty {
+ public:
+  Pty() {
+    int slave = -1;
+    char name[128];
+    EXPECT_EQ(openpty(&master_, &slave, name, nullptr, nullptr), 0);
+    close(slave);
+    path_ = name;
+  }
+  ~Pty() { close(master_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+std::vector<DeviceInterface> interfacesOf(const char* guid) {
+  std::vector<DeviceInterface> out;
+  EXPECT_EQ(presentDeviceInterfaces(guid, out), kErrorSuccess);
+  return out;
+}
+
+std::optional<DeviceInterface> find(const char* guid, const std::string& path) {
+  for (auto& device : interfacesOf(guid))
+    if (device.devicePath == path) return device;
+  return std::nullopt;
+}
+
+std::optional<std::string> serialComm(const std::string& path) {
+  return registry::readString(Hive::LocalMachine, kSerialCommKey, path);
+}
+
+class DevicesTest : public test::HomeTest {};
+
+TEST_F(DevicesTest, PluggedDevicesAppearInTheirClassesWithTheirProperties) {
+  Pty port, modem;
+  std::string portCom, modemCom;
+  ASSERT_TRUE(plugVirtualDevice({DeviceRole::SerialPort, port.path(), "Test Serial", "Test Port", "USB 1-1"}, &portCom));
+  ASSERT_TRUE(plugVirtualDevice({DeviceRole::Modem, modem.path(), "Test Modem", "Test Modem", "USB 1-1"}, &modemCom));
+  ASSERT_TRUE(plugVirtualDevice({DeviceRole::UsbDevice, "orin-test-usb", "", "Test Composite", "USB 1-1"}));
+
+  auto com = find(kGuidComPortInterface, port.path());
+  ASSERT_TRUE(com);
+  EXPECT_EQ(com->friendlyName, "Test Serial (" + portCom + ")");
+  EXPECT_EQ(com->description, "Test Port");
+  EXPECT_EQ(com->portName, portCom);
+  EXPECT_EQ(com->locationInformation, "USB 1-1");
+  EXPECT_TRUE(com->physicalObjectName);
+  EXPECT_EQ(serialComm(port.path()), portCom);
+  EXPECT_TRUE(find(kGuidPortsClass, port.path()));
+  EXPECT_FALSE(find(kGuidModemInterface, port.path()));
+
+  auto modemInterface = find(kGuidModemInterface, modem.path());
+  ASSERT_TRUE(modemInterface);
+  EXPECT_EQ(modemInterface->friendlyName, "Test Modem (" + modemCom + ")");
+  EXPECT_FALSE(find(kGuidComPortInterface, modem.path()));
+  EXPECT_NE(portCom, modemCom);
+
+  auto usb = find(kGuidUsbDeviceInterface, "orin-test-usb");
+  ASSERT_TRUE(usb);
+  EXPECT_EQ(usb->description, "Test Composite");
+  EXPECT_FALSE(usb->friendlyName);
+  EXPECT_FALSE(usb->portName);
+  EXPECT_TRUE(usb->driverKey);
+
+  std::vector<DeviceInterface> unknown;
+  EXPECT_EQ(presentDeviceInterfaces("{00000000-0000-0000-0000-000000000000}", unknown), kErrorSuccess);
+  EXPECT_TRUE(unknown.empty());
+}
+
+TEST_F(DevicesTest, PortsKeepTheirNumbersAndNewPortsTakeTheLowestFree) {
+  Pty a, b, c;
+  std::string comA, comB, comC;
+  auto idA = plugVirtualDevice({DeviceRole::SerialPort, a.path(), "A", "A", ""}, &comA);
+  ASSERT_TRUE(plugVirtualDevice({DeviceRole::SerialPort, b.path(), "B", "B", ""}, &comB));
+  ASSERT_TRUE(idA);
+  EXPECT_EQ(comA, "COM3");
+  EXPECT_EQ(comB, "COM4");
+
+  ASSERT_TRUE(unplugVirtualDevice(*idA));
+  EXPECT_FALSE(serialComm(a.path()));
+  EXPECT_FALSE(find(kGuidComPortInterface, a.path()));
+  EXPECT_FALSE(unplugVirtualDevice(*idA));
+
+  ASSERT_TRUE(plugVirtualDevice({DeviceRole::SerialPort, c.path(), "C", "C", ""}, &comC));
+  EXPECT_EQ(comC, "COM3");
+  EXPECT_EQ(serialComm(b.path()), "COM4");
+  // Listed in COM number order.
+  auto ports = interfacesOf(kGuidComPortInterface);
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_EQ(ports[0].devicePath, c.path());
+  EXPECT_EQ(ports[1].devicePath, b.path());
+}
+
+TEST_F(DevicesTest, APortThatAlreadyHasAComNameKeepsIt) {
+  Pty port;
+  registry::writeString(Hive::LocalMachine, kSerialCommKey, port.path(), "COM9");
+  std::string com;
+  ASSERT_TRUE(plugVirtualDevice({DeviceRole::Modem, port.path(), "M", "M", ""}, &com));
+  EXPECT_EQ(com, "COM9");
+}
+
+TEST_F(DevicesTest, DeclarationsOfAProcessThatDiedAreIgnored) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    plugVirtualDevice({DeviceRole::UsbDevice, "orin-test-gone", "", "Gone Device", "USB"});
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(std::filesystem::exists(runtimeDir() / "devices"));
+  EXPECT_FALSE(find(kGuidUsbDeviceInterface, "orin-test-gone"));
+  EXPECT_TRUE(std::filesystem::is_empty(runtimeDir() / "devices"));
+}
+
+TEST_F(DevicesTest, AnUnreadableDeviceFolderFailsTheEnumeration) {
+  test::writeFile((runtimeDir() / "devices").string(), "not a folder");
+  std::vector<DeviceInterface> out{DeviceInterface{}};
+  EXPECT_NE(presentDeviceInterfaces(kGuidComPortInterface, out), kErrorSuccess);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(DevicesTest, OnlyTheDeclaringProcessCanUnplug) {
+  EXPECT_FALSE(unplugVirtualDevice("1-1"));
+  EXPECT_FALSE(unplugVirtualDevice("../x"));
+  EXPECT_FALSE(unplugVirtualDevice(""));
+}
+
+}  // namespace
+}  // namespace orin::platform
