@@ -1,0 +1,200 @@
+// The wizard's page flow against the virtual phone, the real LinkCore and
+// Ferrylink, and a launcher window in another process.
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "LinkCore.h"
+#include "orin/platform/library.h"
+#include "wizard_fixture.h"
+
+namespace orin::test {
+namespace {
+
+constexpr const char* kImei = "356938035643809";
+
+class WizardFlowTest : public WizardTest {
+ protected:
+  // The next launcher message, as "MSG WPARAM LPARAM".
+  static std::string launcherMessage(ChildProcess& launcher) {
+    return launcher.readLine(std::chrono::seconds(10)).value_or("(none)");
+  }
+
+  bool enterCode(wizard::CLinkstepDlg& dialog, const char* code) {
+    auto* edit = child<QLineEdit>(dialog, "securityCodeEdit");
+    edit->setText(code);
+    return click(dialog, "securityOkButton");
+  }
+
+  // Records a connection the way the wizard's finishing does, through LinkCore.
+  void recordConnection(const std::string& phone, const std::string& port,
+                        const std::string& device, int transport, const std::string& modem) {
+    platform::ModuleHandle linkCore = platform::LoadLibrary("LinkCore.dll");
+    ASSERT_NE(linkCore, nullptr);
+    auto write = reinterpret_cast<PFN_Conn_WriteConnData>(
+        platform::GetProcAddress(linkCore, "Conn_WriteConnData"));
+    write(phone.c_str(), CONN_KEY_PHONE);
+    write(port.c_str(), CONN_KEY_PORT);
+    write(device.c_str(), CONN_KEY_DEVICE);
+    write(std::to_string(transport).c_str(), CONN_KEY_TRANS);
+    write(kImei, CONN_KEY_IMEI);
+    if (!modem.empty()) write(modem.c_str(), CONN_KEY_MODEM);
+    platform::FreeLibrary(linkCore);
+  }
+};
+
+TEST_F(WizardFlowTest, UsbPhoneIsFoundPreselectedAndRecorded) {
+  auto phone = startPhone({"--link", "usb", "--model", "TAVO M100", "--imei", kImei}, 2);
+  auto launcher = startLauncher();
+  auto dialog = openWizard(false, 0);  // the real minimum time on the search page
+  EXPECT_EQ(dialog->currentPageName(), "choicePage");
+  EXPECT_FALSE(dialog->findChild<QAbstractButton*>("irdaButton")->isVisibleTo(dialog.get()));
+
+  ASSERT_EQ(search(*dialog, "usbButton"), "resultPage");
+  EXPECT_GE(dialog->searchPacing().ticks(), wizard::SearchPacing::kMinimumTicks);
+  auto* row1 = child<QRadioButton>(*dialog, "rowButton1");
+  EXPECT_TRUE(row1->isChecked());
+  EXPECT_TRUE(row1->text().contains("TAVO M100"));
+  EXPECT_FALSE(child<QRadioButton>(*dialog, "rowButton2")->isVisibleTo(dialog.get()));
+
+  // The security check is off: Next leads straight to the complete page.
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_EQ(dialog->currentPageName(), "completePage");
+  EXPECT_EQ(child<QLabel>(*dialog, "completeImei")->text(), kImei);
+  ASSERT_TRUE(click(*dialog, "nextButton"));  // Finish
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+
+  EXPECT_EQ(connValue("CONN_PHONE"), "TAVO M100");
+  EXPECT_EQ(connValue("CONN_DEVICE"), "USB");
+  EXPECT_EQ(connValue("CONN_TRANS"), "11");
+  EXPECT_EQ(connValue("CONN_IMEI"), kImei);
+  // The phone's data-modem port leads to its OBEX port, which is recorded.
+  ASSERT_EQ(phonePorts_.size(), 2u);
+  EXPECT_TRUE(connValue("CONN_MODEM").has_value());
+  EXPECT_NE(connValue("CONN_PORT"), connValue("CONN_MODEM"));
+  EXPECT_EQ(launcherMessage(*launcher), "4025 0 0");
+}
+
+TEST_F(WizardFlowTest, BluetoothModelTablePhoneIsRecordedWithoutModem) {
+  auto phone = startPhone({"--link", "bluetooth", "--model", "TAVO QM201", "--imei", kImei}, 1);
+  auto launcher = startLauncher();
+  auto dialog = openWizard(false);
+  ASSERT_EQ(search(*dialog, "bluetoothButton"), "resultPage");
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+
+  EXPECT_EQ(connValue("CONN_TRANS"), "23");
+  EXPECT_EQ(connValue("CONN_DEVICE"), "Bluetooth");
+  EXPECT_EQ(connValue("CONN_PORT"), phonePorts_.at(0));
+  EXPECT_EQ(connValue("CONN_MODEM"), std::nullopt);
+  EXPECT_EQ(launcherMessage(*launcher), "4026 0 0");
+}
+
+TEST_F(WizardFlowTest, NoPhoneFailsThenBackSearchesAgain) {
+  auto dialog = openWizard(false);
+  ASSERT_EQ(search(*dialog, "usbButton"), "failurePage");
+  EXPECT_FALSE(child(*dialog, "nextButton")->isEnabled());
+  EXPECT_FALSE(child<QLabel>(*dialog, "busyPortText")->isVisibleTo(dialog.get()));
+
+  ASSERT_TRUE(click(*dialog, "backButton"));
+  ASSERT_EQ(dialog->currentPageName(), "usbPage");
+  auto phone = startPhone({"--link", "usb", "--imei", kImei}, 2);
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_TRUE(pumpUntil([&] { return dialog->currentPageName() != "searchPage"; }, std::chrono::seconds(60)));
+  EXPECT_EQ(dialog->currentPageName(), "resultPage");
+
+  // Cancel leaves the connection file untouched.
+  ASSERT_TRUE(click(*dialog, "cancelButton"));
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  EXPECT_EQ(connValue("CONN_PHONE"), std::nullopt);
+}
+
+TEST_F(WizardFlowTest, FailurePageNamesTheProgramHoldingThePort) {
+  auto phone = startPhone({"--link", "usb", "--fault", "busy"}, 2);
+  auto dialog = openWizard(false);
+  ASSERT_EQ(search(*dialog, "usbButton"), "failurePage");
+  auto* busy = child<QLabel>(*dialog, "busyPortText");
+  EXPECT_TRUE(busy->isVisibleTo(dialog.get()));
+  EXPECT_TRUE(busy->text().contains("orin-virtual-phone")) << busy->text().toStdString();
+  EXPECT_TRUE(busy->text().contains(QString::number(phone->pid()))) << busy->text().toStdString();
+}
+
+TEST_F(WizardFlowTest, SecurityCodeRightOnTheSecondTry) {
+  platform::profile::writeString(connectionFile(), "SECUINFO", "CONN_START", "1");
+  auto phone = startPhone({"--link", "usb", "--imei", kImei, "--code", "4321"}, 2);
+  auto dialog = openWizard(false);
+  ASSERT_EQ(search(*dialog, "usbButton"), "resultPage");
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_EQ(dialog->currentPageName(), "securityPage");
+  EXPECT_TRUE(child(*dialog, "backButton")->isEnabled());
+
+  ASSERT_TRUE(enterCode(*dialog, "1111"));
+  EXPECT_TRUE(child<QLabel>(*dialog, "securityFailText")->isVisibleTo(dialog.get()));
+  EXPECT_EQ(child<QLineEdit>(*dialog, "securityCodeEdit")->text(), "");
+  EXPECT_EQ(dialog->currentPageName(), "securityPage");
+
+  ASSERT_TRUE(enterCode(*dialog, "4321"));
+  ASSERT_TRUE(waitForPage(*dialog, "phoneInfoPage"));
+  EXPECT_EQ(child<QLabel>(*dialog, "phoneInfoImei")->text(), kImei);
+  auto* check = child<QAbstractButton>(*dialog, "securityAtConnectCheck");
+  EXPECT_TRUE(check->isChecked());
+  check->click();  // the box writes the setting at once
+  EXPECT_EQ(platform::profile::readString(connectionFile(), "SECUINFO", "CONN_START"), "0");
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  EXPECT_EQ(dialog->currentPageName(), "completePage");
+}
+
+TEST_F(WizardFlowTest, SecurityCheckModeThreeWrongCodesEndOnTheFailurePage) {
+  auto phone = startPhone({"--link", "usb", "--imei", kImei, "--code", "4321"}, 2);
+  // The data-modem port is listed first, the OBEX port second.
+  recordConnection("TAVO M100", phonePorts_.at(1), "USB", 11, phonePorts_.at(0));
+  auto launcher = startLauncher();
+  auto dialog = openWizard(true);
+  ASSERT_EQ(dialog->currentPageName(), "securityPage");
+  EXPECT_FALSE(child(*dialog, "backButton")->isEnabled());
+
+  for (const char* code : {"0000", "1234"}) {
+    ASSERT_TRUE(enterCode(*dialog, code));
+    EXPECT_EQ(dialog->currentPageName(), "securityPage");
+  }
+  ASSERT_TRUE(enterCode(*dialog, "9999"));
+  ASSERT_TRUE(waitForPage(*dialog, "failurePage"));
+  EXPECT_FALSE(child(*dialog, "backButton")->isEnabled());
+
+  ASSERT_TRUE(click(*dialog, "cancelButton"));
+  EXPECT_EQ(launcherMessage(*launcher), "4024 0 0");
+  EXPECT_EQ(connValue("CONN_PHONE"), "TAVO M100");  // nothing was changed
+}
+
+TEST_F(WizardFlowTest, SecurityCheckModeRightCodeFinishesWithTheRecordedPhone) {
+  auto phone = startPhone({"--link", "usb", "--imei", kImei, "--code", "4321"}, 2);
+  recordConnection("TAVO M100", phonePorts_.at(1), "USB", 11, phonePorts_.at(0));
+  auto launcher = startLauncher();
+  auto dialog = openWizard(true);
+  ASSERT_TRUE(enterCode(*dialog, "4321"));
+  ASSERT_TRUE(waitForPage(*dialog, "phoneInfoPage"));
+  EXPECT_FALSE(child(*dialog, "backButton")->isEnabled());
+  EXPECT_EQ(child<QLabel>(*dialog, "phoneInfoPort")->text().toStdString(), phonePorts_.at(1));
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_TRUE(click(*dialog, "backButton"));
+  EXPECT_EQ(dialog->currentPageName(), "phoneInfoPage");
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_TRUE(click(*dialog, "nextButton"));  // Finish
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(launcherMessage(*launcher), "4025 0 0");
+  EXPECT_EQ(connValue("CONN_MODEM"), phonePorts_.at(0));
+}
+
+TEST_F(WizardFlowTest, FinishingWithoutALauncherLeavesADebugLine) {
+  auto phone = startPhone({"--link", "usb", "--model", "TAVO QM201", "--imei", kImei}, 2);
+  auto dialog = openWizard(false);
+  ASSERT_EQ(search(*dialog, "usbButton"), "resultPage");
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(connValue("CONN_TRANS"), "21");
+  EXPECT_NE(debugLog().find("[LINKSTEP] Launcher Not Found"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orin::test

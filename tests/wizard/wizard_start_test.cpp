@@ -1,0 +1,63 @@
+// The wizard's start-up rules, with the real Linkstep program where a second
+// process is part of the rule.
+#include "linkstep_app.h"
+#include "orin/common/message_box.h"
+#include "orin/common/single_instance.h"
+#include "orin/common/win_messages.h"
+#include "orin/platform/paths.h"
+#include "scan_log.h"
+#include "wizard_fixture.h"
+
+namespace orin::test {
+namespace {
+
+using WizardStartTest = WizardTest;
+
+TEST_F(WizardStartTest, MissingLanguageFileIsReportedAndEndsTheWizard) {
+  const auto emptyDir = home().path() / "nolang";
+  std::filesystem::create_directories(emptyDir);
+  common::MessageBoxHook::setNextAnswer(common::IDOK);
+  EXPECT_EQ(wizard::runLinkstep({}, emptyDir.string()), 0);
+  const auto shown = common::MessageBoxHook::lastRequest();
+  common::MessageBoxHook::reset();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->caption, "Connection Wizard");
+  EXPECT_EQ(shown->text, "Can not find Linkstep language resource file.\n\nCan not start Linkstep !!");
+  EXPECT_EQ(shown->style, common::MB_ICONEXCLAMATION);
+}
+
+TEST_F(WizardStartTest, MissingInstallValuesEndSilently) {
+  for (const char* missing : {"ProductDir", "HelpPath"}) {
+    const char* key = std::string(missing) == "ProductDir" ? common::kSuiteCommonKey : common::kSuiteKey;
+    const auto value = platform::registry::readString(platform::Hive::LocalMachine, key, missing);
+    platform::registry::deleteValue(platform::Hive::LocalMachine, key, missing);
+    std::string output;
+    EXPECT_EQ(runProgram({program("Linkstep")}, &output, std::chrono::seconds(20)), 0) << missing;
+    EXPECT_EQ(output, "");
+    platform::registry::writeString(platform::Hive::LocalMachine, key, missing, *value);
+  }
+}
+
+TEST_F(WizardStartTest, StartEmptiesTheScanLogAndOpensTheWizardWindow) {
+  writeFile(wizard::ScanLog::path(), "old entries\r\n");
+  ChildProcess wizard({program("Linkstep")});
+  ASSERT_TRUE(pumpUntil([] { return platform::findWindow(wizard::kWizardTitle); }));
+  EXPECT_EQ(readFile(wizard::ScanLog::path()), "");
+  EXPECT_EQ(wizard::ScanLog::path(), (platform::logDir() / "Zeta_Vista.log").string());
+}
+
+TEST_F(WizardStartTest, SecondStartRestoresTheFirstAndEnds) {
+  common::SingleInstance first(wizard::kWizardMutex);
+  ASSERT_TRUE(first.isFirst());
+  auto dialog = openWizard(false);
+  dialog->showMinimized();
+  pumpUntil([&] { return dialog->isMinimized(); }, std::chrono::seconds(2));
+
+  const int status = whilePumping<int>([] { return runProgram({program("Linkstep")}); });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(pumpUntil([&] { return !dialog->isMinimized(); }));
+  EXPECT_EQ(dialog->currentPageName(), "choicePage");
+}
+
+}  // namespace
+}  // namespace orin::test
