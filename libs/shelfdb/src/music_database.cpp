@@ -159,24 +159,24 @@ bool MusicDatabase::setCategoryInfo(const std::string& oldName, const LibraryIte
   Transaction transaction(*db_, Kind::Write);
   auto category = findCategory(oldName);
   if (!category) return false;
-  if (item.name != oldName) {
-    if (category->role != Role::User || item.name.empty() || nameTaken(item.name)) return false;
-    db_->prepare("UPDATE categories SET name = ? WHERE id = ?").bind(1, item.name).bind(2, category->id).run();
-  }
+  if (item.name != oldName && (category->role != Role::User || item.name.empty() || nameTaken(item.name)))
+    return false;
+  // Only user categories keep their name in the file.
   db_->prepare(
-         "UPDATE categories SET sort_state = ?, text2 = ?, text3 = ?, text4 = ?, is_phone = ?, is_fixed = ?, "
-         "is_playlist = ?, text5 = ?, text6 = ?, names = ? WHERE id = ?")
-      .bind(1, item.sortState)
-      .bind(2, item.text2)
-      .bind(3, item.text3)
-      .bind(4, item.text4)
-      .bind(5, item.isPhone)
-      .bind(6, item.isFixed)
-      .bind(7, item.isPlaylist)
-      .bind(8, item.text5)
-      .bind(9, item.text6)
-      .bind(10, encodeNames(item.names))
-      .bind(11, category->id)
+         "UPDATE categories SET name = iif(role = 2, ?, NULL), sort_state = ?, text2 = ?, text3 = ?, text4 = ?, "
+         "is_phone = ?, is_fixed = ?, is_playlist = ?, text5 = ?, text6 = ?, names = ? WHERE id = ?")
+      .bind(1, item.name)
+      .bind(2, item.sortState)
+      .bind(3, item.text2)
+      .bind(4, item.text3)
+      .bind(5, item.text4)
+      .bind(6, item.isPhone)
+      .bind(7, item.isFixed)
+      .bind(8, item.isPlaylist)
+      .bind(9, item.text5)
+      .bind(10, item.text6)
+      .bind(11, encodeNames(item.names))
+      .bind(12, category->id)
       .run();
   transaction.commit();
   return true;
