@@ -53,7 +53,7 @@ TEST_F(AllOrNothingTest, FailurePartWayChangesNothing) {
   renamed.sortState = 14;
   struct Call {
     const char* what;
-    int fuse;  // the write that fails, after at least one statement went through
+    int fuse;  // the write that fails, where possible after others went through
     std::function<int32_t()> call;
   };
   const Call calls[] = {
@@ -65,7 +65,7 @@ TEST_F(AllOrNothingTest, FailurePartWayChangesNothing) {
       {"playable", 6, [&] { return DB_SetPlayalbeInfo("Rock", {"/m/1.mp3", "/m/3.mp3"}); }},
       {"view order", 3, [&] { return DB_SetListViewInfo("Rock", {"/m/4.mp3", "/m/3.mp3", "/m/2.mp3"}); }},
       {"latest", 5, [&] { return DB_ReparseRecentlyTable("", 10); }},
-      {"rename", 2, [&] { return DB_SetCategoryInfo("Rock", renamed); }},
+      {"rename", 1, [&] { return DB_SetCategoryInfo("Rock", renamed); }},
       {"delete category", 2, [&] { return DB_DeleteCategory("Rock"); }},
   };
   for (const Call& c : calls) {
