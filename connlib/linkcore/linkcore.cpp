@@ -161,7 +161,8 @@ int32_t Conn_IsEnableConnected(ConnCommData* record) {
   if (record) filled = *record;
   filled.transport = reg.transport;
   copyField(filled.phone, reg.phone);
-  if (reg.transport == 0 || reg.phone.empty()) OutputDebugString(kNoPhoneName);
+  if (reg.transport == 0) OutputDebugString(kNoPhoneName);
+  if (reg.phone.empty()) OutputDebugString(kNoPhoneName);
   copyField(filled.port, reg.port);
   bool complete = true;
   if (reg.port.empty()) {

@@ -99,7 +99,7 @@ AtResult AtChannel::Send(const std::string& command, bool awaitAnswer) {
         break;
       case ReadStatus::Empty:
         if (!silentSince) silentSince = Clock::now();
-        if (Clock::now() - *silentSince >= kSilenceLimit) return AtResult::Silence;
+        if (Clock::now() - *silentSince >= silenceLimit()) return AtResult::Silence;
         break;
     }
     std::this_thread::sleep_for(kBetweenCycles);

@@ -16,9 +16,6 @@ namespace orin::connlib {
 class AtChannel {
  public:
   static constexpr uint32_t kBaud = 115200;
-  // The line may stay silent this long after a whole empty read cycle
-  // before a command is given up (about six seconds of silence in all).
-  static constexpr std::chrono::seconds kSilenceLimit{1000 / 300};
 
   AtChannel() = default;
   ~AtChannel();
@@ -53,10 +50,19 @@ class AtChannel {
   bool writeCommand(const std::string& command);
   ReadStatus readCycle(std::string& bytes);
 
+  // How long the line may stay silent after a whole empty read cycle before
+  // a command is given up (about six seconds of silence in all).
+  std::chrono::seconds silenceLimit() const {
+    return std::chrono::seconds(m_nSilenceBase / m_nSilenceDivisor);
+  }
+
   int32_t m_nPort = -1;
   uint32_t m_nLastErrorNumber = 0;
+  uint32_t m_nSilenceBase = 1000;
   std::string m_strResponse;
   std::unique_ptr<platform::SerialPort> m_port;
+  // Never 0, so that a Send before any probe has a limit too: 1000 / 300 = 3 s.
+  uint32_t m_nSilenceDivisor = 300;
 };
 
 // The music manager's quick test of a port: open it, write "AT+GMM\r",
