@@ -63,9 +63,9 @@ void CLinkstepDlg::buildFrame() {
   emptyPage_->setObjectName("");
   choicePage_ = new ChoicePage(lookup);
   bluetoothPage_ = new CablePage(lookup, "bluetoothPage", "IDS_BTPAGE_EXPLAN_TOP",
-                                 "IDS_BTPAGE_EXPLAN_BOTTOM", "PC  ))) Bluetooth (((  Phone");
+                                 "IDS_BTPAGE_EXPLAN_BOTTOM", true);
   usbPage_ = new CablePage(lookup, "usbPage", "IDS_USBPAGE_EXPLAN_TOP",
-                           "IDS_USBPAGE_EXPLAN_BOTTOM", "PC  ======= USB cable =======  Phone");
+                           "IDS_USBPAGE_EXPLAN_BOTTOM", false);
   searchPage_ = new SearchPage(lookup);
   resultPage_ = new ResultPage(lookup);
   failurePage_ = new FailurePage(lookup);

@@ -76,6 +76,40 @@ void SearchAnimation::paintEvent(QPaintEvent*) {
   }
 }
 
+ConnectionPicture::ConnectionPicture(bool bluetooth, QWidget* parent)
+    : QWidget(parent), bluetooth_(bluetooth) {
+  setObjectName("connectionPicture");
+  setMinimumSize(sizeHint());
+}
+
+void ConnectionPicture::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int h = height();
+  const int phoneX = 40, pcX = width() - 120;
+  drawPhone(p, QRect(phoneX, h / 2 - 32, 36, 64));
+  drawComputer(p, QRect(pcX, h / 2 - 34, 76, 68));
+  const QColor accent(0x2f, 0x74, 0xc0);
+  if (bluetooth_) {
+    p.setBrush(Qt::NoBrush);
+    for (int i = 1; i <= 3; ++i) {
+      p.setPen(QPen(accent, 3, Qt::SolidLine, Qt::RoundCap));
+      const int r = 12 * i;
+      p.drawArc(QRect(phoneX + 48 - r, h / 2 - r, 2 * r, 2 * r), -50 * 16, 100 * 16);
+      p.drawArc(QRect(pcX - 14 - r, h / 2 - r, 2 * r, 2 * r), 130 * 16, 100 * 16);
+    }
+  } else {
+    QPainterPath cable;
+    cable.moveTo(phoneX + 18, h / 2 + 32);
+    cable.cubicTo(phoneX + 40, h / 2 + 52, pcX - 60, h / 2 + 52, pcX - 4, h / 2 + 2);
+    p.setPen(QPen(accent, 4, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(cable);
+    p.setBrush(accent);
+    p.drawRect(pcX - 14, h / 2 - 3, 12, 8);
+  }
+}
+
 ChoicePage::ChoicePage(const Text& text) {
   setObjectName("choicePage");
   auto* layout = pageLayout(this);
@@ -92,8 +126,8 @@ ChoicePage::ChoicePage(const Text& text) {
   irda->setObjectName("irdaButton");
   irda->hide();
   for (QPushButton* b : {bluetooth, usb, irda}) {
-    b->setMinimumSize(150, 64);
-    b->setStyleSheet("font-weight: bold; font-size: 16px;");
+    b->setStyleSheet("QPushButton { min-width: 150px; min-height: 64px; font-weight: bold;"
+                     " font-size: 16px; border-radius: 8px; }");
   }
   buttons->addStretch(1);
   buttons->addWidget(bluetooth);
@@ -105,16 +139,11 @@ ChoicePage::ChoicePage(const Text& text) {
 }
 
 CablePage::CablePage(const Text& text, const char* pageName, const char* topKey,
-                     const char* bottomKey, const QString& picture) {
+                     const char* bottomKey, bool bluetooth) {
   setObjectName(pageName);
   auto* layout = pageLayout(this);
   layout->addWidget(paragraph(text(topKey), "topText"));
-  auto* badge = new QLabel(picture);
-  badge->setAlignment(Qt::AlignCenter);
-  badge->setStyleSheet(
-      "QLabel { font-size: 18px; font-weight: bold; color: #1f4e8c; background: #e3ecf7;"
-      " border: 1px solid #b9cbe3; border-radius: 8px; padding: 14px; }");
-  layout->addWidget(badge);
+  layout->addWidget(new ConnectionPicture(bluetooth), 0, Qt::AlignHCenter);
   layout->addWidget(paragraph(text(bottomKey), "bottomText"));
   layout->addStretch(1);
   layout->addWidget(paragraph(text("IDS_WIZARD_NEXT"), "hintText"));

@@ -32,6 +32,20 @@ class SearchAnimation : public QWidget {
   int step_ = 0;
 };
 
+// A phone and a PC joined by a USB cable or by Bluetooth radio waves.
+class ConnectionPicture : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ConnectionPicture(bool bluetooth, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {380, 100}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool bluetooth_;
+};
+
 class ChoicePage : public QWidget {
   Q_OBJECT
  public:
@@ -46,7 +60,7 @@ class CablePage : public QWidget {
   Q_OBJECT
  public:
   CablePage(const Text& text, const char* pageName, const char* topKey, const char* bottomKey,
-            const QString& picture);
+            bool bluetooth);
 };
 
 class SearchPage : public QWidget {
