@@ -117,7 +117,7 @@ std::optional<uint32_t> leadingNumber(std::string_view text) {
 uint32_t copyText(std::string_view text, char* buffer, uint32_t size) {
   if (!buffer || size == 0) return 0;
   size_t count = std::min<size_t>(text.size(), size - 1);
-  memcpy(buffer, text.data(), count);
+  if (count > 0) memcpy(buffer, text.data(), count);
   buffer[count] = '\0';
   return static_cast<uint32_t>(count);
 }
