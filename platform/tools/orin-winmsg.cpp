@@ -92,6 +92,8 @@ int listen(const std::vector<std::string>& args) {
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A reader that went away must not end the window; it keeps answering.
+  signal(SIGPIPE, SIG_IGN);
 
   const platform::LResult result = *answer;
   platform::TopLevelWindow window(args[0], [result](const platform::WindowMessage& m) {
@@ -106,8 +108,8 @@ int listen(const std::vector<std::string>& args) {
     return kFailed;
   }
   std::fprintf(stderr, "orin-winmsg: listening as \"%s\"\n", args[0].c_str());
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  int received = 0;
+  sigwait(&stopSignals, &received);
   return 0;
 }
 
