@@ -24,10 +24,10 @@ namespace platform = orin::platform;
 using namespace std::chrono_literals;
 
 // The sleeps that lie on the path of one successful check.
+constexpr std::chrono::milliseconds kFixedSleeps[] = {50ms, 20ms, 10ms};
+
 void fixedSleeps() {
-  std::this_thread::sleep_for(50ms);
-  std::this_thread::sleep_for(20ms);
-  std::this_thread::sleep_for(10ms);
+  for (auto sleep : kFixedSleeps) std::this_thread::sleep_for(sleep);
 }
 
 // One suite set up for the whole run: a home, the registered phone, the
@@ -71,6 +71,9 @@ void BM_FixedSleepFloor(benchmark::State& state) {
   g_floorSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                    static_cast<double>(state.iterations());
   state.counters["floor_ms"] = g_floorSeconds * 1e3;
+  std::chrono::milliseconds nominal{0};
+  for (auto sleep : kFixedSleeps) nominal += sleep;
+  state.counters["sum_of_sleeps_ms"] = static_cast<double>(nominal.count());
 }
 
 template <typename Check>

@@ -1,5 +1,6 @@
 #include "orin/connlib/at_channel.h"
 
+#include <string_view>
 #include <thread>
 
 #include "LinkCore.h"
@@ -143,8 +144,8 @@ bool PlainProbePort(const std::string& portName) {
   platform::ErrorCode error = platform::kErrorSuccess;
   auto port = platform::SerialPort::open(path, error);
   if (!port) return false;
-  static constexpr char kCommand[] = "AT+GMM\r";
-  if (port->write(kCommand, sizeof kCommand - 1) != static_cast<ssize_t>(sizeof kCommand - 1))
+  const std::string_view command = kModelCommand;  // without the zero byte
+  if (port->write(command.data(), command.size()) != static_cast<ssize_t>(command.size()))
     return false;
   std::this_thread::sleep_for(100ms);
   std::string buffer(19200, '\0');
