@@ -42,8 +42,8 @@ std::shared_ptr<const ProfileDocument> load(const std::string& file) {
   auto doc = std::make_shared<const ProfileDocument>(ProfileDocument::parse(snapshot.content));
   std::lock_guard lock(g_mutex);
   if (g_cache.size() >= kCacheLimit) g_cache.clear();
-  g_cache[file] = CachedProfile{snapshot.exists ? std::optional(snapshot.identity) : std::nullopt,
-                                doc};
+  g_cache[file] =
+      CachedProfile{snapshot.exists ? std::optional(snapshot.identity) : std::nullopt, doc};
   return doc;
 }
 
@@ -159,7 +159,8 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
   auto doc = load(fileName);
   if (!section) return copyList(doc->sections(), buffer, size);
   if (!key) return copyList(doc->keys(section).value_or(std::vector<std::string>{}), buffer, size);
-  if (auto value = doc->value(section, key)) return copyText(detail::unquoted(*value), buffer, size);
+  if (auto value = doc->value(section, key))
+    return copyText(detail::unquoted(*value), buffer, size);
   setLastError(kErrorFileNotFound);
   return copyText(withoutTrailingBlanks(defaultValue ? defaultValue : ""), buffer, size);
 }

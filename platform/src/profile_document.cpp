@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "ascii_case.h"
+
 namespace orin::platform::detail {
 
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
@@ -17,16 +17,10 @@ std::string_view trimmed(std::string_view text) {
 
 bool contains(const std::vector<std::string>& names, std::string_view name) {
   return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& n) { return sameProfileName(n, name); });
+                     [&](const std::string& n) { return equalsIgnoringAsciiCase(n, name); });
 }
 
 }  // namespace
-
-bool sameProfileName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
 
 std::string_view unquoted(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -80,7 +74,7 @@ std::string ProfileDocument::serialize() const {
 
 std::optional<ProfileDocument::Range> ProfileDocument::find(std::string_view section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind != Line::Kind::Section || !sameProfileName(lines_[i].name, section))
+    if (lines_[i].kind != Line::Kind::Section || !equalsIgnoringAsciiCase(lines_[i].name, section))
       continue;
     size_t end = i + 1;
     while (end < lines_.size() && lines_[end].kind != Line::Kind::Section) ++end;
@@ -111,7 +105,7 @@ std::optional<std::string> ProfileDocument::value(std::string_view section,
   auto range = find(section);
   if (!range) return std::nullopt;
   for (size_t i = range->begin; i < range->end; ++i)
-    if (lines_[i].kind == Line::Kind::Entry && sameProfileName(lines_[i].name, key))
+    if (lines_[i].kind == Line::Kind::Entry && equalsIgnoringAsciiCase(lines_[i].name, key))
       return lines_[i].value;
   return std::nullopt;
 }
@@ -139,7 +133,7 @@ void ProfileDocument::set(std::string_view section, std::string_view key, std::s
   size_t insertAt = range->begin;
   for (size_t i = range->begin; i < range->end; ++i) {
     if (lines_[i].kind != Line::Kind::Entry) continue;
-    if (sameProfileName(lines_[i].name, key)) {
+    if (equalsIgnoringAsciiCase(lines_[i].name, key)) {
       // The key keeps the spelling it has in the file.
       lines_[i] = entryLine(lines_[i].name, value);
       return;
@@ -155,7 +149,7 @@ bool ProfileDocument::removeKey(std::string_view section, std::string_view key) 
   auto begin = lines_.begin() + static_cast<std::ptrdiff_t>(range->begin);
   auto end = lines_.begin() + static_cast<std::ptrdiff_t>(range->end);
   auto kept = std::remove_if(begin, end, [&](const Line& line) {
-    return line.kind == Line::Kind::Entry && sameProfileName(line.name, key);
+    return line.kind == Line::Kind::Entry && equalsIgnoringAsciiCase(line.name, key);
   });
   if (kept == end) return false;
   lines_.erase(kept, end);

@@ -13,9 +13,6 @@
 
 namespace orin::platform::detail {
 
-// Compares section and key names without regard to ASCII case.
-bool sameProfileName(std::string_view a, std::string_view b);
-
 // A value as the reading functions return it: surrounding blanks are already
 // gone; matching surrounding quotes ("..." or '...') are removed.
 std::string_view unquoted(std::string_view value);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "ascii_case.h"
 #include "locked_file.h"
 #include "orin/platform/paths.h"
 #include "registry_hive.h"
@@ -126,24 +127,24 @@ Key* findKey(Key& root, std::string_view path) {
 ErrorCode modifyHive(Hive hive, const std::function<ErrorCode(RegKey&)>& change) {
   const fs::path file = hivePath(hive);
   const char* rootName = namesOf(hive).longName;
-  ErrorCode result = detail::updateLocked(file, [&](const FileSnapshot& snapshot,
-                                                     detail::Replacement& replacement) {
-    RegKey root;
-    ParseResult parsed = detail::parseHive(snapshot.exists ? snapshot.content : "REGEDIT4\n",
-                                           rootName, root);
-    if (!parsed.ok) reportDamage(file, snapshot, parsed);
-    if (ErrorCode err = change(root); err != kErrorSuccess) return err;
-    std::string content = detail::serializeHive(root, rootName);
-    if (parsed.ok && snapshot.exists && content == snapshot.content) return kErrorSuccess;
-    if (!parsed.ok) {
-      fs::path movedTo;
-      if (ErrorCode err = detail::moveAside(file, &movedTo); err != kErrorSuccess) return err;
-      fprintf(stderr, "orin registry: %s: damaged file kept as %s\n", file.c_str(),
-              movedTo.c_str());
-    }
-    replacement.content = std::move(content);
-    return kErrorSuccess;
-  });
+  ErrorCode result = detail::updateLocked(
+      file, [&](const FileSnapshot& snapshot, detail::Replacement& replacement) {
+        RegKey root;
+        ParseResult parsed =
+            detail::parseHive(snapshot.exists ? snapshot.content : "REGEDIT4\n", rootName, root);
+        if (!parsed.ok) reportDamage(file, snapshot, parsed);
+        if (ErrorCode err = change(root); err != kErrorSuccess) return err;
+        std::string content = detail::serializeHive(root, rootName);
+        if (parsed.ok && snapshot.exists && content == snapshot.content) return kErrorSuccess;
+        if (!parsed.ok) {
+          fs::path movedTo;
+          if (ErrorCode err = detail::moveAside(file, &movedTo); err != kErrorSuccess) return err;
+          fprintf(stderr, "orin registry: %s: damaged file kept as %s\n", file.c_str(),
+                  movedTo.c_str());
+        }
+        replacement.content = std::move(content);
+        return kErrorSuccess;
+      });
   std::lock_guard lock(g_mutex);
   g_cache.erase(file.string());
   return result;
@@ -172,7 +173,8 @@ ErrorCode writeValue(Hive hive, std::string_view path, const RegValue& value) {
 
 std::optional<Hive> hiveFromName(std::string_view name) {
   for (const auto& names : kHives)
-    if (detail::sameName(name, names.shortName) || detail::sameName(name, names.longName))
+    if (detail::equalsIgnoringAsciiCase(name, names.shortName) ||
+        detail::equalsIgnoringAsciiCase(name, names.longName))
       return names.hive;
   return std::nullopt;
 }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ascii_case.h"
+
 namespace orin::platform::detail {
 
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
@@ -26,11 +26,21 @@ void appendQuoted(std::string& out, std::string_view text) {
   out += '"';
   for (unsigned char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (isControl(c)) {
           char escape[5];
@@ -60,11 +70,21 @@ bool readQuoted(std::string_view text, size_t& pos, std::string& out) {
     }
     if (++pos >= text.size()) return false;
     switch (text[pos]) {
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'x': {
         if (pos + 2 >= text.size()) return false;
         int high = hexDigit(text[pos + 1]), low = hexDigit(text[pos + 2]);
@@ -73,7 +93,8 @@ bool readQuoted(std::string_view text, size_t& pos, std::string& out) {
         pos += 2;
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   return false;
@@ -134,7 +155,7 @@ bool parseSectionLine(std::string_view line, std::string_view rootName, RegKey& 
   }
   std::string_view path = line.substr(1, line.size() - 2);
   std::string_view first = path.substr(0, path.find('\\'));
-  if (!sameName(first, rootName)) {
+  if (!equalsIgnoringAsciiCase(first, rootName)) {
     reason = "section outside " + std::string(rootName);
     return false;
   }
@@ -170,15 +191,9 @@ void serializeKey(const RegKey& key, const std::string& path, bool isRoot, std::
 
 }  // namespace
 
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-
 RegKey* RegKey::findSubkey(std::string_view wanted) const {
   for (const auto& sub : subkeys)
-    if (sameName(sub->name, wanted)) return sub.get();
+    if (equalsIgnoringAsciiCase(sub->name, wanted)) return sub.get();
   return nullptr;
 }
 
@@ -191,7 +206,7 @@ RegKey& RegKey::subkeyOrCreate(std::string_view wanted) {
 
 RegValue* RegKey::findValue(std::string_view wanted) {
   for (auto& value : values)
-    if (sameName(value.name, wanted)) return &value;
+    if (equalsIgnoringAsciiCase(value.name, wanted)) return &value;
   return nullptr;
 }
 
@@ -210,16 +225,18 @@ void RegKey::setValue(const RegValue& value) {
 }
 
 bool RegKey::removeValue(std::string_view wanted) {
-  auto it = std::find_if(values.begin(), values.end(),
-                         [&](const RegValue& v) { return sameName(v.name, wanted); });
+  auto it = std::find_if(values.begin(), values.end(), [&](const RegValue& v) {
+    return equalsIgnoringAsciiCase(v.name, wanted);
+  });
   if (it == values.end()) return false;
   values.erase(it);
   return true;
 }
 
 bool RegKey::removeSubkey(std::string_view wanted) {
-  auto it = std::find_if(subkeys.begin(), subkeys.end(),
-                         [&](const auto& sub) { return sameName(sub->name, wanted); });
+  auto it = std::find_if(subkeys.begin(), subkeys.end(), [&](const auto& sub) {
+    return equalsIgnoringAsciiCase(sub->name, wanted);
+  });
   if (it == subkeys.end()) return false;
   subkeys.erase(it);
   return true;
@@ -265,9 +282,8 @@ ParseResult parseHive(std::string_view text, std::string_view rootName, RegKey& 
     start = end + 1;
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (std::any_of(line.begin(), line.end(), [](char c) {
-          return c != '\t' && isControl(static_cast<unsigned char>(c));
-        }))
+    if (std::any_of(line.begin(), line.end(),
+                    [](char c) { return c != '\t' && isControl(static_cast<unsigned char>(c)); }))
       return fail(lineNo, "binary data");
     if (isBlank(line) || line[0] == ';') continue;
     if (!sawHeader) {

@@ -21,9 +21,6 @@
 
 namespace orin::platform::detail {
 
-// Compares names as the registry does: without regard to (ASCII) case.
-bool sameName(std::string_view a, std::string_view b);
-
 struct RegKey {
   std::string name;
   std::vector<RegValue> values;
@@ -46,8 +43,8 @@ bool splitKeyPath(std::string_view path, std::vector<std::string>& names);
 
 struct ParseResult {
   bool ok = true;
-  int line = 0;         // 1-based line of the first fault
-  std::string reason;   // what is wrong there
+  int line = 0;        // 1-based line of the first fault
+  std::string reason;  // what is wrong there
 };
 
 // Parses a hive file of the given root ("HKEY_LOCAL_MACHINE"). On a fault

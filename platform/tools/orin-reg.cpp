@@ -150,8 +150,7 @@ int query(const Command& command) {
   if (!registry::keyExists(command.hive, command.path)) return fail(kNotFound);
   if (command.valueName) {
     RegValue value;
-    if (registry::readValue(command.hive, command.path, *command.valueName, value) !=
-        kErrorSuccess)
+    if (registry::readValue(command.hive, command.path, *command.valueName, value) != kErrorSuccess)
       return fail(kNotFound);
     printf("\n%s\n", keyTitle(command, command.path).c_str());
     printValue(value);
@@ -199,9 +198,8 @@ int add(Command command) {
     return fail("The type " + type + " is not supported; use REG_SZ or REG_DWORD.");
   }
   RegValue existing;
-  if (!command.force &&
-      registry::readValue(command.hive, command.path, *command.valueName, existing) ==
-          kErrorSuccess)
+  if (!command.force && registry::readValue(command.hive, command.path, *command.valueName,
+                                            existing) == kErrorSuccess)
     return fail("The value exists already; add /f to overwrite it.");
   if (dword)
     return reportWrite(

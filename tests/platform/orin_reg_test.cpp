@@ -29,8 +29,8 @@ class OrinRegTest : public orin::test::HomeTest {};
 TEST_F(OrinRegTest, AddQueryAndDeleteValuesOfBothTypes) {
   const std::string key = "HKLM\\SOFTWARE\\Orin PC SUITE2";
   EXPECT_EQ(orinReg({"add", key, "/v", "BasePath", "/t", "REG_SZ", "/d", "/opt/orin"}).exitCode, 0);
-  EXPECT_EQ(orinReg({"ADD", key + "\\Common", "/V", "ProductDir", "/D", "/opt/orin/Common"}).exitCode,
-            0);
+  EXPECT_EQ(
+      orinReg({"ADD", key + "\\Common", "/V", "ProductDir", "/D", "/opt/orin/Common"}).exitCode, 0);
   EXPECT_EQ(orinReg({"add", key, "/v", "Count", "/t", "REG_DWORD", "/d", "0x1F"}).exitCode, 0);
   EXPECT_EQ(orinReg({"add", key, "/v", "Size", "/t", "reg_dword", "/d", "4294967295"}).exitCode, 0);
   EXPECT_EQ(orinReg({"add", key, "/ve", "/d", "suite"}).exitCode, 0);
@@ -120,7 +120,7 @@ TEST_F(OrinRegTest, TwoWritersAtOnceLoseNothing) {
   auto writer = [](const std::string& prefix, int* failures) {
     for (int i = 0; i < kCount; ++i) {
       Outcome run = orinReg({"add", "HKCU\\Software\\Load", "/v", prefix + std::to_string(i), "/t",
-                         "REG_DWORD", "/d", std::to_string(i)});
+                             "REG_DWORD", "/d", std::to_string(i)});
       if (run.exitCode != 0) ++*failures;
     }
   };
@@ -134,9 +134,9 @@ TEST_F(OrinRegTest, TwoWritersAtOnceLoseNothing) {
   EXPECT_EQ(values.size(), 2u * kCount);
   for (const char* prefix : {"A", "B"})
     for (int i = 0; i < kCount; ++i)
-      EXPECT_EQ(registry::readDword(Hive::CurrentUser, "Software\\Load",
-                                    prefix + std::to_string(i)),
-                static_cast<uint32_t>(i))
+      EXPECT_EQ(
+          registry::readDword(Hive::CurrentUser, "Software\\Load", prefix + std::to_string(i)),
+          static_cast<uint32_t>(i))
           << prefix << i;
 }
 

@@ -45,8 +45,8 @@ class ProfileTest : public orin::test::HomeTest {
   std::pair<std::string, uint32_t> get(const char* section, const char* key,
                                        const char* defaultValue, uint32_t size) {
     std::vector<char> buffer(size + 4, 'X');
-    uint32_t n = GetPrivateProfileString(section, key, defaultValue, buffer.data(), size,
-                                         file_.c_str());
+    uint32_t n =
+        GetPrivateProfileString(section, key, defaultValue, buffer.data(), size, file_.c_str());
     EXPECT_EQ(buffer[size], 'X') << "wrote past the buffer";
     if (n < size) {
       EXPECT_EQ(buffer[n], '\0') << "not terminated";
@@ -108,8 +108,7 @@ TEST_F(ProfileTest, NullSectionOrKeyListsNamesEndedByTwoZeros) {
       {"NOSECTION", nullptr, "default", 260, ""s, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.section ? c.section : "(null)") + " size " +
-                 std::to_string(c.size));
+    SCOPED_TRACE(std::string(c.section ? c.section : "(null)") + " size " + std::to_string(c.size));
     std::vector<char> buffer(c.size, 'X');
     uint32_t n = GetPrivateProfileString(c.section, c.key, c.defaultValue, buffer.data(), c.size,
                                          file_.c_str());
@@ -139,8 +138,7 @@ TEST_F(ProfileTest, GetPrivateProfileIntReadsTheLeadingNumber) {
               static_cast<int32_t>(expected))
         << key;
   }
-  EXPECT_EQ(GetPrivateProfileInt("CONNINFO", "CONN_TRANS", 5, home().file("none.ini").c_str()),
-            5u);
+  EXPECT_EQ(GetPrivateProfileInt("CONNINFO", "CONN_TRANS", 5, home().file("none.ini").c_str()), 5u);
 }
 
 TEST_F(ProfileTest, WritesKeepCommentsOrderAndSpellingAndAddInPlace) {
@@ -226,8 +224,7 @@ TEST_F(ProfileTest, WritesThatWouldBreakTheFileAreRefusedAndChangeNothing) {
       {nullptr, "K", "1"},
   };
   for (const auto& [section, key, value] : cases) {
-    EXPECT_FALSE(WritePrivateProfileString(section, key, value, file_.c_str()))
-        << (key ? key : "");
+    EXPECT_FALSE(WritePrivateProfileString(section, key, value, file_.c_str())) << (key ? key : "");
     EXPECT_EQ(lastError(), kErrorInvalidParameter);
   }
   EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", nullptr));

@@ -46,9 +46,9 @@ TEST_F(RegistryTest, BothSpellingsOfAKeyReachTheSameKeyAndKeepTheFirstSpelling) 
 
   EXPECT_EQ(registry::readString(Hive::LocalMachine, "Software\\Orin PC Suite2", "basepath"),
             "/srv/orin");
-  EXPECT_EQ(registry::readString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2\\COMMON",
-                                 "ProductDir"),
-            "/opt/orin/Common");
+  EXPECT_EQ(
+      registry::readString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2\\COMMON", "ProductDir"),
+      "/opt/orin/Common");
   EXPECT_EQ(registry::subkeys(Hive::LocalMachine, ""), std::vector<std::string>{"SOFTWARE"});
   EXPECT_EQ(registry::subkeys(Hive::LocalMachine, "SOFTWARE"),
             std::vector<std::string>{"Orin PC SUITE2"});
@@ -128,11 +128,11 @@ TEST_F(RegistryTest, RootsAreSeparateHivesAndNamedBothWays) {
   EXPECT_TRUE(fs::exists(registryDir() / "HKDD.reg"));
 
   const std::vector<std::pair<std::string, std::optional<Hive>>> names = {
-      {"HKLM", Hive::LocalMachine},       {"hkey_local_machine", Hive::LocalMachine},
-      {"HKCU", Hive::CurrentUser},        {"HKEY_CURRENT_USER", Hive::CurrentUser},
-      {"hkcr", Hive::ClassesRoot},        {"HKEY_CLASSES_ROOT", Hive::ClassesRoot},
-      {"HKDD", Hive::DynData},            {"HKEY_DYN_DATA", Hive::DynData},
-      {"HKEY_USERS", std::nullopt},       {"", std::nullopt},
+      {"HKLM", Hive::LocalMachine}, {"hkey_local_machine", Hive::LocalMachine},
+      {"HKCU", Hive::CurrentUser},  {"HKEY_CURRENT_USER", Hive::CurrentUser},
+      {"hkcr", Hive::ClassesRoot},  {"HKEY_CLASSES_ROOT", Hive::ClassesRoot},
+      {"HKDD", Hive::DynData},      {"HKEY_DYN_DATA", Hive::DynData},
+      {"HKEY_USERS", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& [name, hive] : names) EXPECT_EQ(hiveFromName(name), hive) << name;
   EXPECT_STREQ(hiveName(Hive::DynData), "HKEY_DYN_DATA");
@@ -152,7 +152,9 @@ struct DamagedHive {
 
 TEST_F(RegistryTest, ADamagedHiveReadsAsEmptyAndIsKeptAsideOnTheNextWrite) {
   const std::vector<DamagedHive> cases = {
-      {"binary junk", std::string("\x7f" "ELF\x02\x01\x00\x00\xff\xfe junk", 15)},
+      {"binary junk", std::string("\x7f"
+                                  "ELF\x02\x01\x00\x00\xff\xfe junk",
+                                  15)},
       {"no header", "[HKEY_LOCAL_MACHINE\\Old]\n\"v\"=\"1\"\n"},
       {"cut in a value", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Old]\n\"v\"=\"unfinish"},
       {"other root", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Old]\n"},

@@ -16,18 +16,25 @@ namespace orin::platform {
 // nullptr: all key names of the section; each name zero-terminated, the list
 // ended by an extra zero. Copies at most size-1 characters (the value is cut
 // and terminated); returns the number of characters copied without the
-// terminator (size-1 when a single value was cut, size-2 when a list was cut).
-// A missing key copies the default (with trailing blanks removed).
+// terminator (size-1 when a single value was cut, size-2 when a list was cut
+// and ended by two zeros). A missing key, section or file copies the default
+// (nullptr is "") with trailing blanks removed. Values lose surrounding blanks
+// and one pair of matching surrounding quotes ("..." or '...').
 uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                                  char* buffer, uint32_t size, const char* fileName);
 
 // GetPrivateProfileInt: the leading decimal digits of the value (an optional
-// '-' sign), 0 when the value has no digits, the default when it is missing.
+// '-' sign), 0 when the value has no digits, the default when it is missing
+// or empty.
 uint32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue,
                               const char* fileName);
 
 // WritePrivateProfileString. key == nullptr deletes the section; value ==
-// nullptr deletes the key. Returns true on success.
+// nullptr deletes the key. Returns true on success (also when there was
+// nothing to delete). The file is created when missing; its folder must
+// exist. Text that would not read back as written is refused with
+// kErrorInvalidParameter: a line break in any part, ']' in the section, '='
+// in the key, or a key that is blank or starts with '[' or ';'.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
 

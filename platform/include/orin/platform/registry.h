@@ -2,13 +2,20 @@
 // The registry store: one REGEDIT4-style text hive per root under
 // registryDir(). Key paths use '\' separators; key and value names are
 // compared without regard to case and keep the case they were created with.
-// Every change rewrites its hive atomically (temporary file + rename) under
-// an exclusive flock, re-reading the hive inside the lock, so concurrent
-// writers in several processes lose nothing. Readers take a shared lock.
+// Every change rewrites its hive atomically (temporary file + fsync + rename)
+// under an exclusive flock on a lock file beside the hive, re-reading the
+// hive inside the lock, so concurrent writers in several processes lose
+// nothing. Readers need no lock: they always open a whole hive, and keep the
+// parsed hive until the file changes. A change that changes nothing does not
+// rewrite the file.
 //
 // A hive file that cannot be parsed is reported once on stderr, read as an
 // empty root, and moved aside (HIVE.reg.damaged-TIMESTAMP) before the first
 // write replaces it, so it is never silently lost.
+//
+// Text values may hold any bytes. Key names may not hold control characters
+// (kErrorInvalidParameter); empty parts of a path ("A\\B", a leading or
+// trailing '\') are ignored, and "" is the root itself.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,7 +54,7 @@ bool keyExists(Hive hive, std::string_view path);
 ErrorCode createKey(Hive hive, std::string_view path);
 
 // Deletes the key with all its subkeys and values. kErrorFileNotFound when
-// the key does not exist.
+// the key does not exist, kErrorAccessDenied for the root.
 ErrorCode deleteKey(Hive hive, std::string_view path);
 
 // kErrorSuccess, or kErrorFileNotFound when the key or value is missing.
