@@ -7,6 +7,7 @@
 #include "event_loop.h"
 #include "options.h"
 #include "personality.h"
+#include "personality_link.h"
 #include "virtual_phone.h"
 
 int main(int argc, char** argv) {
@@ -30,13 +31,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   VirtualPhone phone(loop, options->faults);
-  if (!phone.plugIn(phonePorts(*options), error)) {
+  if (!phone.plugIn(linkPorts(*options), error)) {
+    fprintf(stderr, "orin-virtual-phone: %s\n", error.c_str());
+    return 1;
+  }
+  auto devices = LinkDevices::plugIn(options->link, phone.readyLines(), error);
+  if (!devices) {
     fprintf(stderr, "orin-virtual-phone: %s\n", error.c_str());
     return 1;
   }
   for (const std::string& line : phone.readyLines()) printf("%s\n", line.c_str());
   fflush(stdout);
   loop.run();
+  devices.reset();
   phone.unplug();
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "personality_link.h"
+
 namespace orin::phone {
 
 namespace {
@@ -47,7 +49,7 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
       help = true;
       return options;
     }
-    if (arg != "--model" && arg != "--imei" && arg != "--fault") {
+    if (arg != "--model" && arg != "--imei" && arg != "--fault" && arg != "--link") {
       error = "unknown argument: " + arg;
       return std::nullopt;
     }
@@ -56,7 +58,14 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
       return std::nullopt;
     }
     const std::string& value = args[++i];
-    if (arg == "--model") {
+    if (arg == "--link") {
+      auto link = linkFromName(value);
+      if (!link) {
+        error = "unknown link: " + value;
+        return std::nullopt;
+      }
+      options.link = *link;
+    } else if (arg == "--model") {
       options.model = value;
     } else if (arg == "--imei") {
       options.imei = value;
@@ -69,7 +78,7 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
 }
 
 std::string usage() {
-  return "usage: orin-virtual-phone [--model TEXT] [--imei TEXT] [--fault FAULT]...\n"
+  return "usage: orin-virtual-phone [--model TEXT] [--imei TEXT] [--fault FAULT]... [--link usb|bluetooth]\n"
          "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N\n"
          "Prints one line per port (COMn DEVICE DESCRIPTION) when ready; stop with SIGTERM.\n";
 }

@@ -19,10 +19,14 @@ struct Faults {
   std::optional<int> vanishAfter{};       // after N commands, gone mid-answer
 };
 
+// How the phone is linked to the PC (see personality_link.h).
+enum class Link { Plain, Usb, Bluetooth };
+
 struct PhoneOptions {
   std::string model = "TAVO M100";
   std::string imei = "356938035643809";
   Faults faults;
+  Link link = Link::Plain;
 };
 
 // Parses the arguments after the program name. nullopt with `error` set on a

@@ -1,0 +1,100 @@
+#include "personality_link.h"
+
+#include <unistd.h>
+
+#include <sstream>
+
+#include "orin/platform/devices.h"
+
+namespace orin::phone {
+
+namespace {
+
+using platform::DeviceRole;
+using platform::VirtualDevice;
+
+constexpr const char* kDataModemName = "TAVO Mobile USB WMC Data Modem";
+constexpr const char* kObexName = "TAVO Mobile USB WMC OBEX Interface";
+constexpr const char* kCompositeName = "TAVO Mobile Composite USB Device";
+constexpr const char* kBluetoothPortName = "Standard Serial over Bluetooth link";
+constexpr const char* kBluetoothPortDescription = "Bluetooth Serial Port";
+constexpr const char* kRadioName = "Generic Bluetooth Radio";
+
+// The OBEX port of a phone without a file store: it takes what the PC
+// writes and stays silent.
+class SilentService : public PortService {
+ public:
+  void onBytes(std::string_view, PortOutput&) override {}
+};
+
+std::string devicePathOf(const std::string& readyLine) {
+  std::istringstream words(readyLine);
+  std::string com, path;
+  words >> com >> path;
+  return path;
+}
+
+// A unique name for a device of this phone that has no tty.
+std::string usbDevicePath(const char* what) {
+  return "orin-virtual-phone/" + std::to_string(getpid()) + "/" + what;
+}
+
+std::string usbLocation(int interface) {
+  return "USB virtual phone " + std::to_string(getpid()) + " interface " + std::to_string(interface);
+}
+
+std::vector<VirtualDevice> devicesOf(Link link, const std::vector<std::string>& paths) {
+  if (link == Link::Usb && paths.size() >= 2) {
+    return {{DeviceRole::UsbDevice, usbDevicePath("composite"), "", kCompositeName, usbLocation(0)},
+            {DeviceRole::Modem, paths[0], kDataModemName, kDataModemName, usbLocation(1)},
+            {DeviceRole::SerialPort, paths[1], kObexName, kObexName, usbLocation(2)}};
+  }
+  if (link == Link::Bluetooth && !paths.empty()) {
+    return {{DeviceRole::UsbDevice, usbDevicePath("radio"), "", kRadioName, "USB Bluetooth radio"},
+            {DeviceRole::SerialPort, paths[0], kBluetoothPortName, kBluetoothPortDescription, "Bluetooth"}};
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<Link> linkFromName(std::string_view name) {
+  if (name == "usb") return Link::Usb;
+  if (name == "bluetooth") return Link::Bluetooth;
+  return std::nullopt;
+}
+
+std::vector<PortSpec> linkPorts(const PhoneOptions& options) {
+  std::vector<PortSpec> ports = phonePorts(options);
+  if (options.link == Link::Usb) {
+    ports[0].description = kDataModemName;
+    if (ports.size() < 2) ports.push_back({kObexName, std::make_unique<SilentService>()});
+    ports[1].description = kObexName;
+  } else if (options.link == Link::Bluetooth) {
+    ports.resize(1);
+    ports[0].description = kBluetoothPortName;
+  }
+  return ports;
+}
+
+std::unique_ptr<LinkDevices> LinkDevices::plugIn(Link link, const std::vector<std::string>& readyLines,
+                                                 std::string& error) {
+  std::unique_ptr<LinkDevices> devices(new LinkDevices);
+  std::vector<std::string> paths;
+  for (const auto& line : readyLines) paths.push_back(devicePathOf(line));
+  for (const auto& device : devicesOf(link, paths)) {
+    auto id = platform::plugVirtualDevice(device);
+    if (!id) {
+      error = "cannot plug in " + device.description + " (error " + std::to_string(platform::lastError()) + ")";
+      return nullptr;
+    }
+    devices->ids_.push_back(*id);
+  }
+  return devices;
+}
+
+LinkDevices::~LinkDevices() {
+  for (const auto& id : ids_) platform::unplugVirtualDevice(id);
+}
+
+}  // namespace orin::phone

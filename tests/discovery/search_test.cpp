@@ -1,0 +1,235 @@
+// The device search against virtual phones on real pseudo-terminals.
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+#include "LinkCore.h"
+#include "child_process.h"
+#include "orin/connlib/discovery.h"
+#include "orin/platform/devices.h"
+#include "orin/platform/library.h"
+#include "orin/platform/paths.h"
+#include "orin/platform/registry.h"
+#include "orin/platform/serial.h"
+#include "orin/platform/version.h"
+#include "test_home.h"
+#include "test_lines.h"
+
+namespace orin::connlib {
+namespace {
+
+namespace reg = platform::registry;
+using platform::Hive;
+
+// orin-virtual-phone with a link, plugged in and ready: its ports' COM
+// names and device paths in the order it prints them.
+class LinkedPhone {
+ public:
+  LinkedPhone(std::vector<std::string> args, size_t portCount) : process_(command(std::move(args))) {
+    for (size_t i = 0; i < portCount; ++i) {
+      auto line = process_.readLine();
+      if (!line) return;
+      std::istringstream words(*line);
+      std::string com, path;
+      words >> com >> path;
+      coms_.push_back(com);
+      paths_.push_back(path);
+    }
+  }
+  bool ready() const { return !coms_.empty(); }
+  const std::string& com(size_t i) const { return coms_.at(i); }
+  const std::string& path(size_t i) const { return paths_.at(i); }
+  pid_t pid() const { return process_.pid(); }
+
+ private:
+  static std::vector<std::string> command(std::vector<std::string> args) {
+    args.insert(args.begin(), test::program("orin-virtual-phone"));
+    return args;
+  }
+  test::ChildProcess process_;
+  std::vector<std::string> coms_, paths_;
+};
+
+struct Found {
+  int32_t transport;
+  std::string device, port, modem, phone, imei;
+  bool operator==(const Found&) const = default;
+};
+
+template <size_t N>
+std::string text(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+Found found(const ConnCommData& r) {
+  return {r.transport, text(r.device), text(r.port), text(r.modem), text(r.phone), text(r.imei)};
+}
+
+struct Search {
+  SearchOutcome outcome;
+  std::vector<Found> records;
+};
+
+Search search(int kind) {
+  Search s;
+  s.outcome = SearchPhones(kind, [&](const ConnCommData& r) { s.records.push_back(found(r)); });
+  return s;
+}
+
+class SearchTest : public test::HomeTest {};
+
+TEST_F(SearchTest, UsbPhoneIsOneRecordOnItsObexPortThroughLinkCore) {
+  LinkedPhone phone({"--link", "usb", "--model", "TAVO M100", "--imei", "356938035643809"}, 2);
+  ASSERT_TRUE(phone.ready());
+  reg::writeString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir", home().path().string());
+  auto module = platform::LoadLibrary(test::binDir() + "/LinkCore.dll");
+  ASSERT_NE(module, nullptr);
+  auto select = reinterpret_cast<PFN_Conn_SelectDeviceEnable>(platform::GetProcAddress(module, "Conn_SelectDeviceEnable"));
+  ASSERT_NE(select, nullptr);
+
+  std::vector<Found> records;
+  ConnDeviceList list{&records, [](void* context, const ConnCommData* record) {
+                        static_cast<std::vector<Found>*>(context)->push_back(found(*record));
+                      }};
+  EXPECT_EQ(select(CONN_KIND_USB, &list), 1);
+  EXPECT_EQ(records, (std::vector<Found>{{0, "USB", phone.com(1), phone.com(0), "TAVO M100", "356938035643809"}}));
+
+  // Not a Bluetooth phone, and a list the library cannot append to finds nothing.
+  records.clear();
+  EXPECT_EQ(select(CONN_KIND_BLUETOOTH, &list), 2);
+  EXPECT_TRUE(records.empty());
+  EXPECT_EQ(select(CONN_KIND_USB, nullptr), 2);
+  platform::FreeLibrary(module);
+}
+
+TEST_F(SearchTest, TwoAnsweringPortsShareOneImeiQuery) {
+  LinkedPhone first({"--link", "usb", "--imei", "111111111111111"}, 2);
+  ASSERT_TRUE(first.ready());
+  LinkedPhone second({"--link", "usb", "--imei", "222222222222222"}, 2);
+  ASSERT_TRUE(second.ready());
+  auto s = search(CONN_KIND_USB);
+  EXPECT_EQ(s.outcome.result, 1);
+  // The second data-modem port is not asked: it reuses the first IMEI. Both
+  // records name the last OBEX port of the list.
+  EXPECT_EQ(s.records, (std::vector<Found>{{0, "USB", second.com(1), first.com(0), "TAVO M100", "111111111111111"},
+                                           {0, "USB", second.com(1), second.com(0), "TAVO M100", "111111111111111"}}));
+}
+
+TEST_F(SearchTest, BluetoothPhoneIsFoundOnlyByABluetoothSearch) {
+  LinkedPhone phone({"--link", "bluetooth", "--model", "TAVO QM201", "--imei", "356938035643809"}, 1);
+  ASSERT_TRUE(phone.ready());
+  auto bluetooth = search(CONN_KIND_BLUETOOTH);
+  EXPECT_EQ(bluetooth.outcome.result, 1);
+  EXPECT_EQ(bluetooth.records, (std::vector<Found>{{0, "Bluetooth", phone.com(0), "", "TAVO QM201", "356938035643809"}}));
+  auto usb = search(CONN_KIND_USB);
+  EXPECT_EQ(usb.outcome.result, 2);
+  EXPECT_TRUE(usb.records.empty());
+}
+
+// Which plugged-in ports a search probes: each port is a recording line
+// that shows every command written to it.
+struct ProbeCase {
+  const char* name;
+  platform::DeviceRole role;
+  const char* friendlyName;
+  const char* description;
+  int kind;
+  bool probed;
+};
+
+class ProbeSelectionTest : public test::HomeTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ProbeSelectionTest, ProbesOnlyMatchingPorts) {
+  const ProbeCase& c = GetParam();
+  test::RecordingLine line("\r\nTAVO M100\r\nOK\r\n", 3);
+  ASSERT_TRUE(line.ready());
+  const std::string path = platform::resolvePortName(line.portName()).value_or("");
+  ASSERT_TRUE(platform::plugVirtualDevice({c.role, path, c.friendlyName, c.description, "USB 1-1"}));
+  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::UsbDevice, "radio", "", "Generic Bluetooth Radio", "USB"}));
+  search(c.kind);
+  const auto commands = line.commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "AT+GMM\r") == 1, c.probed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProbeSelectionTest,
+    ::testing::Values(
+        ProbeCase{"PhoneUsbPortWithoutModem", platform::DeviceRole::SerialPort, "TAVO Mobile USB Port", "x", 1, false},
+        ProbeCase{"PhoneUsbModem", platform::DeviceRole::Modem, "TAVO Mobile USB Modem", "x", 1, true},
+        ProbeCase{"CdmaUsbModem", platform::DeviceRole::Modem, "Tavo CDMA USB Modem", "x", 1, true},
+        ProbeCase{"OtherUsbModem", platform::DeviceRole::Modem, "Acme USB Modem", "x", 1, false},
+        ProbeCase{"UsbModemOnBluetoothSearch", platform::DeviceRole::Modem, "TAVO Mobile USB Modem", "x", 2, false},
+        ProbeCase{"InfraredModem", platform::DeviceRole::Modem, "Standard Modem over IR link", "x", 3, true},
+        ProbeCase{"InfraredOnUsbSearch", platform::DeviceRole::Modem, "Standard Modem over IR link", "x", 1, false},
+        ProbeCase{"BluetoothSerialPort", platform::DeviceRole::SerialPort, "Standard Serial over Bluetooth link",
+                  "Bluetooth Serial Port", 2, true},
+        ProbeCase{"BluetoothNameOnly", platform::DeviceRole::SerialPort, "Bluetooth Thing", "Other", 2, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchTest, InfraredSearchProbesButFindsNothing) {
+  test::PhoneProcess phone;
+  ASSERT_TRUE(phone.ready());
+  const std::string path = platform::resolvePortName(phone.portName()).value_or("");
+  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::Modem, path, "Standard Modem over IR link", "IR", "IR"}));
+  auto s = search(CONN_KIND_IRDA);
+  EXPECT_EQ(s.outcome.result, 2);
+  EXPECT_TRUE(s.records.empty());
+}
+
+TEST_F(SearchTest, BusyPortIsReportedWithItsHolder) {
+  LinkedPhone phone({"--link", "usb", "--fault", "busy"}, 2);
+  ASSERT_TRUE(phone.ready());
+  auto s = search(CONN_KIND_USB);
+  EXPECT_EQ(s.outcome.result, 2);
+  ASSERT_EQ(s.outcome.busyPorts.size(), 1u);
+  const BusyPort& busy = s.outcome.busyPorts[0];
+  EXPECT_EQ(busy.portText, phone.com(0));
+  EXPECT_EQ(busy.devicePath, phone.path(0));
+  ASSERT_EQ(busy.holders.size(), 1u);
+  EXPECT_EQ(busy.holders[0].first, phone.pid());
+  EXPECT_NE(busy.holders[0].second.find("orin-virtual-phone"), std::string::npos);
+}
+
+TEST_F(SearchTest, ScanErrorsEndTheSearchInAnOrderlyWay) {
+  reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "Unreadable", 1);
+  EXPECT_EQ(search(CONN_KIND_USB).outcome.result, 0);
+  EXPECT_EQ(search(CONN_KIND_IRDA).outcome.result, 0);
+  EXPECT_EQ(search(7).outcome.result, 2);
+
+  reg::deleteValue(Hive::LocalMachine, platform::kVersionKey, "Unreadable");
+  test::writeFile((platform::runtimeDir() / "devices").string(), "not a folder");
+  auto usb = search(CONN_KIND_USB);
+  EXPECT_EQ(usb.outcome.result, 2);
+  ASSERT_EQ(usb.outcome.usbScanErrors.size(), 1u);
+  EXPECT_EQ(usb.outcome.usbScanErrors[0].rfind("SetupDiGetClassDevs failed. (err=", 0), 0u);
+  EXPECT_NE(debugLog().find("[LINKCORE] SetupDiGetClassDevs failed. (err="), std::string::npos);
+  auto bluetooth = search(CONN_KIND_BLUETOOTH);
+  EXPECT_EQ(bluetooth.outcome.result, 2);
+  EXPECT_EQ(bluetooth.outcome.usbScanErrors.size(), 1u);
+}
+
+TEST_F(SearchTest, MusicManagerListsAnsweringUsbPortsAndBluetoothPorts) {
+  LinkedPhone usb({"--link", "usb"}, 2);
+  ASSERT_TRUE(usb.ready());
+  EXPECT_EQ(ListMusicManagerPorts(CONN_KIND_USB), (std::vector<std::string>{usb.com(0), usb.com(1)}));
+  EXPECT_TRUE(ListMusicManagerPorts(CONN_KIND_BLUETOOTH).empty());
+  LinkedPhone bluetooth({"--link", "bluetooth"}, 1);
+  ASSERT_TRUE(bluetooth.ready());
+  EXPECT_EQ(ListMusicManagerPorts(CONN_KIND_BLUETOOTH), (std::vector<std::string>{bluetooth.com(0)}));
+}
+
+// The one slow test: a silent phone costs its silence time, and the search
+// still finds the phone that answers on another port.
+TEST_F(SearchTest, SilentPortDoesNotHideTheAnsweringPhone) {
+  LinkedPhone silent({"--link", "usb", "--fault", "silent", "--imei", "111111111111111"}, 2);
+  ASSERT_TRUE(silent.ready());
+  LinkedPhone answering({"--link", "usb", "--imei", "222222222222222"}, 2);
+  ASSERT_TRUE(answering.ready());
+  auto s = search(CONN_KIND_USB);
+  EXPECT_EQ(s.outcome.result, 1);
+  EXPECT_EQ(s.records,
+            (std::vector<Found>{{0, "USB", answering.com(1), answering.com(0), "TAVO M100", "222222222222222"}}));
+}
+
+}  // namespace
+}  // namespace orin::connlib
