@@ -8,6 +8,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <ostream>
+
+// GoogleTest prints QString values as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace orin::test {
 
