@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "orin/platform/errors.h"
 #include "orin/platform/window.h"
@@ -111,6 +112,7 @@ int remainingMs(Clock::time_point deadline) {
 struct TopLevelWindow::Impl {
   std::string title;
   MessageHandler handler;
+  MessageHandler ownerThreadHandler;
   fs::path dir;
   std::string name;
   int listenFd = -1;
@@ -138,6 +140,41 @@ struct Dispatching {
   const MessageHandler* handler = nullptr;
 };
 thread_local Dispatching t_dispatching;
+
+// The windows of this process that answer sends from their owner thread
+// directly, by entry name.
+struct OwnedWindow {
+  std::thread::id owner;
+  MessageHandler handler;
+};
+
+class OwnedWindows {
+ public:
+  void add(const std::string& name, OwnedWindow window) {
+    std::lock_guard lock(mutex_);
+    windows_.emplace(name, std::move(window));
+  }
+  void remove(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    windows_.erase(name);
+  }
+  // The direct handler of the window when the calling thread owns it.
+  MessageHandler handlerForThisThread(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(name);
+    if (it == windows_.end() || it->second.owner != std::this_thread::get_id()) return {};
+    return it->second.handler;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, OwnedWindow> windows_;
+};
+
+OwnedWindows& ownedWindows() {
+  static OwnedWindows* windows = new OwnedWindows;  // never destroyed: sends may come during exit
+  return *windows;
+}
 
 LResult callHandler(const MessageHandler& handler, const WindowMessage& message) {
   try {
@@ -172,6 +209,7 @@ bool TopLevelWindow::Impl::open() {
     return false;
   }
   handle = detail::registerPostTarget(queue);
+  if (ownerThreadHandler) ownedWindows().add(name, {std::this_thread::get_id(), ownerThreadHandler});
   dispatcher = std::thread([this] { dispatchLoop(); });
   acceptor = std::thread([this] { acceptLoop(); });
   // Published last: a window that can be found can also be reached.
@@ -237,6 +275,7 @@ void TopLevelWindow::Impl::dispatchLoop() {
 void TopLevelWindow::Impl::shutdown() {
   if (!name.empty()) detail::removeWindowFiles(dir, name);
   if (handle != 0) detail::unregisterPostTarget(handle);
+  if (ownerThreadHandler) ownedWindows().remove(name);
   queue->close();
   if (wakeWrite >= 0) {
     const char stop = 1;
@@ -250,10 +289,12 @@ void TopLevelWindow::Impl::shutdown() {
   closeFd(wakeWrite);
 }
 
-TopLevelWindow::TopLevelWindow(std::string title, MessageHandler handler)
+TopLevelWindow::TopLevelWindow(std::string title, MessageHandler handler,
+                               MessageHandler ownerThreadHandler)
     : impl_(std::make_unique<Impl>()) {
   impl_->title = std::move(title);
   impl_->handler = std::move(handler);
+  impl_->ownerThreadHandler = std::move(ownerThreadHandler);
   impl_->valid = impl_->open();
   if (!impl_->valid) impl_->shutdown();
 }
@@ -329,11 +370,15 @@ bool deliver(const std::string& title, const detail::WireRequest& request, LResu
   auto dir = detail::windowsDir();
   if (!dir) return false;
   for (const auto& window : windowsTitled(*dir, title)) {
-    if (request.awaitsReply && t_dispatching.name && window.pid == getpid() &&
-        window.name == *t_dispatching.name) {
-      const LResult answer = callHandler(*t_dispatching.handler, request.message);
-      if (result) *result = answer;
-      return true;
+    if (request.awaitsReply && window.pid == getpid()) {
+      MessageHandler direct = ownedWindows().handlerForThisThread(window.name);
+      if (!direct && t_dispatching.name && window.name == *t_dispatching.name)
+        direct = *t_dispatching.handler;
+      if (direct) {
+        const LResult answer = callHandler(direct, request.message);
+        if (result) *result = answer;
+        return true;
+      }
     }
     int fd = connectWindow(detail::socketPath(*dir, window.name), deadline);
     if (fd < 0) {

@@ -136,6 +136,19 @@ TEST_F(WindowTest, HandlerSendingToItsOwnWindowIsAnsweredDirectly) {
   EXPECT_EQ(result, 42);
 }
 
+TEST_F(WindowTest, SendFromTheOwnerThreadCallsTheOwnerThreadHandler) {
+  const auto owner = std::this_thread::get_id();
+  TopLevelWindow window(
+      "Owned", [](const WindowMessage&) { return LResult{2}; },
+      [owner](const WindowMessage&) { return LResult{std::this_thread::get_id() == owner ? 1 : -1}; });
+  LResult fromOwner = 0;
+  ASSERT_TRUE(sendMessage("Owned", 4024, 0, 0, &fromOwner));
+  EXPECT_EQ(fromOwner, 1);
+  LResult fromOther = 0;
+  std::thread([&] { EXPECT_TRUE(sendMessage("Owned", 4024, 0, 0, &fromOther)); }).join();
+  EXPECT_EQ(fromOther, 2);
+}
+
 TEST_F(WindowTest, SocketsArePrivateAndGoneWithTheWindow) {
   {
     TopLevelWindow window("Private", [](const WindowMessage&) { return LResult{0}; });

@@ -43,7 +43,15 @@ class TopLevelWindow {
  public:
   // Registers the window under its title. valid() is false when the socket
   // could not be set up (the reason is in the last error).
-  TopLevelWindow(std::string title, MessageHandler handler);
+  //
+  // A send from the thread that creates the window (for example the GUI
+  // thread calling a library that notifies this very window) cannot wait for
+  // a handler that needs that thread. When ownerThreadHandler is given, such
+  // a send calls it directly on the calling thread, as Windows calls the
+  // window procedure of a window the calling thread owns; without it the
+  // send goes through the listener like any other.
+  TopLevelWindow(std::string title, MessageHandler handler,
+                 MessageHandler ownerThreadHandler = {});
   ~TopLevelWindow();
   TopLevelWindow(const TopLevelWindow&) = delete;
   TopLevelWindow& operator=(const TopLevelWindow&) = delete;
