@@ -27,6 +27,7 @@ constexpr const char* kPartialSuffix = ".part";
 struct EntryOwner {
   pid_t pid = 0;
   uint64_t start = 0;
+  uint64_t sequence = 0;
 };
 
 std::optional<uint64_t> parseNumber(std::string_view text) {
@@ -45,7 +46,7 @@ std::optional<EntryOwner> parseName(const std::string& name) {
   auto start = parseNumber(std::string_view(name).substr(first + 1, second - first - 1));
   auto seq = parseNumber(std::string_view(name).substr(second + 1));
   if (!pid || !start || !seq || *pid == 0 || *pid > INT32_MAX) return std::nullopt;
-  return EntryOwner{static_cast<pid_t>(*pid), *start};
+  return EntryOwner{static_cast<pid_t>(*pid), *start, *seq};
 }
 
 bool ownerLives(const EntryOwner& owner) {
@@ -138,6 +139,7 @@ std::vector<WindowEntry> liveWindows(const fs::path& dir) {
   struct Found {
     WindowEntry entry;
     timespec published{};
+    uint64_t sequence = 0;
   };
   std::vector<Found> found;
   std::error_code ec;
@@ -153,11 +155,16 @@ std::vector<WindowEntry> liveWindows(const fs::path& dir) {
     if (path.extension() != kTitleSuffix) continue;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) continue;  // closed meanwhile
-    found.push_back({WindowEntry{name, readTitle(path), owner->pid}, info.st_mtim});
+    found.push_back({WindowEntry{name, readTitle(path), owner->pid}, info.st_mtim, owner->sequence});
   }
+  // File times are coarse (a clock tick): windows of one process published
+  // within one tick are ordered by their sequence number, and the order stays
+  // total across processes.
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
     if (a.published.tv_sec != b.published.tv_sec) return a.published.tv_sec > b.published.tv_sec;
-    return a.published.tv_nsec > b.published.tv_nsec;
+    if (a.published.tv_nsec != b.published.tv_nsec) return a.published.tv_nsec > b.published.tv_nsec;
+    if (a.entry.pid != b.entry.pid) return a.entry.pid < b.entry.pid;
+    return a.sequence > b.sequence;
   });
   std::vector<WindowEntry> windows;
   for (auto& f : found) windows.push_back(std::move(f.entry));

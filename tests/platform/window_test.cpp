@@ -228,6 +228,18 @@ TEST_F(WindowTest, KilledListenerLeavesNothingThatBreaksFindWindow) {
   EXPECT_EQ(windows[0].pid, listener.pid());
 }
 
+TEST_F(WindowTest, NewestWindowOfATitleInThisProcessIsTheOneFound) {
+  // Published within one tick of the file clock, as often as not.
+  std::vector<std::unique_ptr<TopLevelWindow>> windows;
+  for (LResult i = 0; i < 5; ++i) {
+    windows.push_back(std::make_unique<TopLevelWindow>(
+        "Twin", [i](const WindowMessage&) { return i; }));
+    LResult result = -1;
+    ASSERT_TRUE(sendMessage("Twin", 5, 0, 0, &result));
+    EXPECT_EQ(result, i);
+  }
+}
+
 TEST_F(WindowTest, NewestWindowOfATitleIsTheOneFound) {
   TopLevelWindow older("Twin", [](const WindowMessage&) { return LResult{1}; });
   ChildProcess newer({program("orin-winmsg"), "listen", "Twin", "2"});
