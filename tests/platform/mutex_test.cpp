@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include "child_process.h"
+#include "orin/platform/library.h"
 #include "orin/platform/paths.h"
 #include "test_home.h"
 
 using namespace orin::platform;
 using orin::test::ChildProcess;
-using orin::test::program;
 
 namespace {
 
@@ -17,11 +17,14 @@ class MutexTest : public orin::test::HomeTest {};
 
 constexpr const char* kName = "Vibo_F4FF5B01_0737_44FC_B1B3_0EAD5E312B98";
 
+// Built beside this test program.
+const std::string kHolder = programDir() + "/orin-mutex-holder";
+
 TEST_F(MutexTest, SecondProcessGetsAlreadyExistsWhileTheHolderLives) {
-  ChildProcess holder({program("orin-mutex-holder"), kName});
+  ChildProcess holder({kHolder, kName});
   ASSERT_EQ(holder.readLine(), "0");
 
-  ChildProcess second({program("orin-mutex-holder"), kName});
+  ChildProcess second({kHolder, kName});
   EXPECT_EQ(second.readLine(), "183");
   EXPECT_EQ(second.wait(), 1);
 
@@ -36,7 +39,7 @@ TEST_F(MutexTest, SecondProcessGetsAlreadyExistsWhileTheHolderLives) {
 }
 
 TEST_F(MutexTest, KilledHolderNeverBlocksTheNextStart) {
-  ChildProcess holder({program("orin-mutex-holder"), kName});
+  ChildProcess holder({kHolder, kName});
   ASSERT_EQ(holder.readLine(), "0");
   kill(holder.pid(), SIGKILL);
   holder.wait();
