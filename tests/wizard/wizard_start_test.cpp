@@ -1,5 +1,7 @@
 // The wizard's start-up rules, with the real Linkstep program where a second
 // process is part of the rule.
+#include <QLineEdit>
+
 #include "linkstep_app.h"
 #include "orin/common/message_box.h"
 #include "orin/common/single_instance.h"
@@ -57,6 +59,18 @@ TEST_F(WizardStartTest, SecondStartRestoresTheFirstAndEnds) {
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(pumpUntil([&] { return !dialog->isMinimized(); }));
   EXPECT_EQ(dialog->currentPageName(), "choicePage");
+}
+
+TEST_F(WizardStartTest, WithoutTheLibrariesTheSecurityCheckEndsOnTheFailurePage) {
+  std::filesystem::current_path(home().path());  // neither library can be found
+  auto dialog = openWizard(true);
+  ASSERT_EQ(dialog->currentPageName(), "securityPage");
+  EXPECT_NE(debugLog().find("[LINKSTEP] LoadLibrary Faild -- SetconnDeviceInfo -- "), std::string::npos);
+  EXPECT_NE(debugLog().find("[LINKSTEP] Transfer LoadLibrary Faild"), std::string::npos);
+  dialog->findChild<QLineEdit*>("securityCodeEdit")->setText("1234");
+  dialog->findChild<QAbstractButton*>("securityOkButton")->click();
+  EXPECT_EQ(dialog->currentPageName(), "failurePage");
+  EXPECT_FALSE(dialog->findChild<QAbstractButton*>("backButton")->isEnabled());
 }
 
 }  // namespace
