@@ -131,6 +131,9 @@ TEST_F(LinkCoreTest, WriteComDataWritesThreeKeys) {
   EXPECT_EQ(api_.writeComData("", nullptr, ""), 1);
   EXPECT_EQ(value("CONN_DEVICE"), "");
   EXPECT_EQ(value("CONN_PORT"), "");
+  // A line break cannot smuggle a second key into the file.
+  EXPECT_EQ(api_.writeComData("USB\nCONN_TRANS=23", "COM5", "X"), 1);
+  EXPECT_EQ(value("CONN_TRANS"), std::nullopt);
 }
 
 TEST_F(LinkCoreTest, SubApplicationRecord) {
