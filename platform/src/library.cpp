@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +11,9 @@
 #include <climits>
 #include <filesystem>
 #include <mutex>
-#include <strings.h>
 
-#include "orin/platform/errors.h"
 #include "native_path.h"
+#include "orin/platform/errors.h"
 
 namespace fs = std::filesystem;
 

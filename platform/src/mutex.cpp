@@ -44,9 +44,7 @@ std::string lockFileName(const std::string& name) {
   return file + ".lock";
 }
 
-fs::path lockPath(const std::string& name) {
-  return runtimeDir() / "mutex" / lockFileName(name);
-}
+fs::path lockPath(const std::string& name) { return runtimeDir() / "mutex" / lockFileName(name); }
 
 }  // namespace
 

@@ -19,8 +19,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "orin/platform/errors.h"
 #include "native_path.h"
+#include "orin/platform/errors.h"
 #include "process_info.h"
 
 extern char** environ;
@@ -130,7 +130,8 @@ bool isUrl(const std::string& text) {
   if (colon == std::string::npos || colon < 2) return false;
   for (size_t i = 0; i < colon; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const bool allowed = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
+    const bool allowed =
+        std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
     if (!allowed) return false;
   }
   return true;
@@ -230,7 +231,8 @@ bool shellExecuteOpen(const std::string& target, const std::string& parameters,
   const bool url = isUrl(target);
   // Made absolute here because the started program runs in its own folder.
   const std::string file =
-      url || target.empty() ? target : std::filesystem::absolute(detail::nativeSeparators(target)).string();
+      url || target.empty() ? target
+                            : std::filesystem::absolute(detail::nativeSeparators(target)).string();
   const std::string directory = detail::nativeSeparators(folder);
   if (file.empty()) {
     setLastError(kErrorFileNotFound);

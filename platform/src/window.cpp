@@ -1,5 +1,7 @@
 // Titled top-level windows on Unix-domain sockets, and the calls that find
 // them and send or post to them from any process of the user.
+#include "orin/platform/window.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,7 +16,6 @@
 #include <unordered_map>
 
 #include "orin/platform/errors.h"
-#include "orin/platform/window.h"
 #include "window_directory.h"
 #include "window_handles.h"
 #include "window_wire.h"
@@ -209,7 +210,8 @@ bool TopLevelWindow::Impl::open() {
     return false;
   }
   handle = detail::registerPostTarget(queue);
-  if (ownerThreadHandler) ownedWindows().add(name, {std::this_thread::get_id(), ownerThreadHandler});
+  if (ownerThreadHandler)
+    ownedWindows().add(name, {std::this_thread::get_id(), ownerThreadHandler});
   dispatcher = std::thread([this] { dispatchLoop(); });
   acceptor = std::thread([this] { acceptLoop(); });
   // Published last: a window that can be found can also be reached.
@@ -227,7 +229,8 @@ void TopLevelWindow::Impl::acceptLoop() {
     int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
       // Out of descriptors: give the process a moment instead of spinning.
-      if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (errno == EMFILE || errno == ENFILE)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
     if (!detail::peerIsSameUser(fd)) {
@@ -246,7 +249,8 @@ void TopLevelWindow::Impl::readRequest(int fd) {
   do {
     n = recv(fd, bytes.data(), bytes.size(), MSG_WAITALL);
   } while (n < 0 && errno == EINTR);
-  auto request = n == static_cast<ssize_t>(bytes.size()) ? detail::decodeRequest(bytes) : std::nullopt;
+  auto request =
+      n == static_cast<ssize_t>(bytes.size()) ? detail::decodeRequest(bytes) : std::nullopt;
   if (!request) {
     close(fd);
     return;

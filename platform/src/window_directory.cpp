@@ -155,14 +155,16 @@ std::vector<WindowEntry> liveWindows(const fs::path& dir) {
     if (path.extension() != kTitleSuffix) continue;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) continue;  // closed meanwhile
-    found.push_back({WindowEntry{name, readTitle(path), owner->pid}, info.st_mtim, owner->sequence});
+    found.push_back(
+        {WindowEntry{name, readTitle(path), owner->pid}, info.st_mtim, owner->sequence});
   }
   // File times are coarse (a clock tick): windows of one process published
   // within one tick are ordered by their sequence number, and the order stays
   // total across processes.
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
     if (a.published.tv_sec != b.published.tv_sec) return a.published.tv_sec > b.published.tv_sec;
-    if (a.published.tv_nsec != b.published.tv_nsec) return a.published.tv_nsec > b.published.tv_nsec;
+    if (a.published.tv_nsec != b.published.tv_nsec)
+      return a.published.tv_nsec > b.published.tv_nsec;
     if (a.entry.pid != b.entry.pid) return a.entry.pid < b.entry.pid;
     return a.sequence > b.sequence;
   });

@@ -51,8 +51,14 @@ TEST_F(MutexTest, KilledHolderNeverBlocksTheNextStart) {
 }
 
 TEST_F(MutexTest, NamesKeepCaseAndNeverShareALockFile) {
-  const std::string names[] = {"{7299131D_D402_4ACE_8A26_855B613E3683}", "SYNCORAM", "syncoram",
-                               "a/b", "a%2Fb", "a\\b", "..", std::string(300, 'x'),
+  const std::string names[] = {"{7299131D_D402_4ACE_8A26_855B613E3683}",
+                               "SYNCORAM",
+                               "syncoram",
+                               "a/b",
+                               "a%2Fb",
+                               "a\\b",
+                               "..",
+                               std::string(300, 'x'),
                                std::string(300, 'x') + "y"};
   std::vector<std::unique_ptr<NamedMutex>> held;
   for (const auto& name : names) {

@@ -64,9 +64,15 @@ TEST_F(OrinWinmsgTest, NoWindowWithTheTitleFailsCleanly) {
 }
 
 TEST_F(OrinWinmsgTest, WrongUsageIsRefused) {
-  const std::vector<std::vector<std::string>> cases = {
-      {}, {"shout"}, {"send", "T"}, {"send", "T", "abc"}, {"send", "T", "1", "2"},
-      {"post", "T", "1", "2", "x"}, {"listen"}, {"listen", "T", "1x"}, {"list", "extra"}};
+  const std::vector<std::vector<std::string>> cases = {{},
+                                                       {"shout"},
+                                                       {"send", "T"},
+                                                       {"send", "T", "abc"},
+                                                       {"send", "T", "1", "2"},
+                                                       {"post", "T", "1", "2", "x"},
+                                                       {"listen"},
+                                                       {"listen", "T", "1x"},
+                                                       {"list", "extra"}};
   for (const auto& args : cases) {
     std::string output;
     EXPECT_EQ(winmsg(args, &output), 2) << testing::PrintToString(args);

@@ -102,8 +102,9 @@ TEST_F(ProcessTest, OpenRunsAnExecutableDetachedWithItsParametersInItsFolder) {
 
 TEST_F(ProcessTest, OpenHandsOtherFilesAndUrlsToXdgOpen) {
   fs::create_directories("bin");
-  writeScript("bin/xdg-open", "printf '%s' \"$1\" > \"$ORIN_HOME/opened.tmp\"\n"
-                              "mv \"$ORIN_HOME/opened.tmp\" \"$ORIN_HOME/opened.txt\"\n");
+  writeScript("bin/xdg-open",
+              "printf '%s' \"$1\" > \"$ORIN_HOME/opened.tmp\"\n"
+              "mv \"$ORIN_HOME/opened.tmp\" \"$ORIN_HOME/opened.txt\"\n");
   setenv("PATH", (home().file("bin") + ":" + getenv("PATH")).c_str(), 1);
   writeFile("page.htm", "<html></html>");
   auto opened = [&](const std::string& target) {

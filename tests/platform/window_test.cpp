@@ -140,7 +140,9 @@ TEST_F(WindowTest, SendFromTheOwnerThreadCallsTheOwnerThreadHandler) {
   const auto owner = std::this_thread::get_id();
   TopLevelWindow window(
       "Owned", [](const WindowMessage&) { return LResult{2}; },
-      [owner](const WindowMessage&) { return LResult{std::this_thread::get_id() == owner ? 1 : -1}; });
+      [owner](const WindowMessage&) {
+        return LResult{std::this_thread::get_id() == owner ? 1 : -1};
+      });
   LResult fromOwner = 0;
   ASSERT_TRUE(sendMessage("Owned", 4024, 0, 0, &fromOwner));
   EXPECT_EQ(fromOwner, 1);
@@ -174,7 +176,8 @@ TEST_F(WindowTest, WorksUnderAHomeLongerThanASocketAddress) {
   const fs::path deep = home().path() / std::string(60, 'd') / std::string(60, 'e');
   fs::create_directories(deep);
   setenv("ORIN_HOME", deep.c_str(), 1);  // the fixture restores it
-  TopLevelWindow window("Deep", [](const WindowMessage& m) { return static_cast<LResult>(m.wParam); });
+  TopLevelWindow window("Deep",
+                        [](const WindowMessage& m) { return static_cast<LResult>(m.wParam); });
   ASSERT_TRUE(window.valid());
   LResult result = 0;
   ASSERT_TRUE(sendMessage("Deep", 1, 77, 0, &result));
@@ -232,8 +235,8 @@ TEST_F(WindowTest, NewestWindowOfATitleInThisProcessIsTheOneFound) {
   // Published within one tick of the file clock, as often as not.
   std::vector<std::unique_ptr<TopLevelWindow>> windows;
   for (LResult i = 0; i < 5; ++i) {
-    windows.push_back(std::make_unique<TopLevelWindow>(
-        "Twin", [i](const WindowMessage&) { return i; }));
+    windows.push_back(
+        std::make_unique<TopLevelWindow>("Twin", [i](const WindowMessage&) { return i; }));
     LResult result = -1;
     ASSERT_TRUE(sendMessage("Twin", 5, 0, 0, &result));
     EXPECT_EQ(result, i);
