@@ -51,8 +51,11 @@ WindowMessageBridge::~WindowMessageBridge() {
 }
 
 bool WindowMessageBridge::registerTitle(const std::string& title) {
+  // A send from the GUI thread itself (a library this dialog calls that
+  // notifies the dialog) runs the handler at once, as on Windows.
   auto window = std::make_unique<platform::TopLevelWindow>(
-      title, [this](const platform::WindowMessage& message) { return deliverFromListener(message); });
+      title, [this](const platform::WindowMessage& message) { return deliverFromListener(message); },
+      [this](const platform::WindowMessage& message) { return dispatch_(message); });
   if (!window->valid()) return false;
   window_ = std::move(window);
   return true;

@@ -177,6 +177,15 @@ TEST_F(CommonTest, MessageFromAnotherProcessRunsOnTheGuiThreadAndAnswers) {
   EXPECT_EQ(output, "0\n");
 }
 
+TEST_F(CommonTest, SendFromTheGuiThreadToItsOwnWindowRunsAtOnce) {
+  BridgeDialog dialog;
+  ASSERT_TRUE(dialog.registerWindow("Own Window"));
+  platform::LResult result = 0;
+  ASSERT_TRUE(platform::sendMessage("Own Window", 1234, 5, 6, &result));
+  EXPECT_EQ(result, 11);
+  EXPECT_EQ(dialog.handlerThread, QThread::currentThread());
+}
+
 TEST_F(CommonTest, InProcessPostsArriveOnTheGuiThreadInOrder) {
   BridgeDialog dialog;
   ASSERT_TRUE(dialog.registerWindow("Bridge Post Window"));

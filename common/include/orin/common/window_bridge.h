@@ -5,8 +5,9 @@
 // WindowMessageBridge registers a dialog as a titled top-level window and
 // delivers what arrives to the map on the GUI thread: messages from other
 // processes come in on the platform's listener thread and wait there for the
-// handler's result, which goes back to the sender; in-process posts to the
-// bridge's handle are drained on the GUI thread.
+// handler's result, which goes back to the sender; a send from the GUI
+// thread to its own window runs the handler directly; in-process posts to
+// the bridge's handle are drained on the GUI thread.
 #include <QObject>
 #include <functional>
 #include <memory>
