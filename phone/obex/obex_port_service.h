@@ -1,23 +1,31 @@
 #pragma once
 // The phone's OBEX port: its byte stream goes to an OBEX session of the
-// file store, whose answers are queued on the port's output.
+// file store, whose answers are queued on the port's output. The phone's
+// faults apply: "slow" delays every answer, "vanish:N" sends half of the
+// N-th answer and pulls the phone out.
 #include <memory>
 
 #include "obex_store.h"
+#include "options.h"
 #include "port_service.h"
 
 namespace orin::phone {
 
 class ObexPortService : public PortService {
  public:
-  explicit ObexPortService(std::shared_ptr<ObexStore> store);
+  ObexPortService(std::shared_ptr<ObexStore> store, const Faults& faults);
   void onBytes(std::string_view bytes, PortOutput& out) override;
   // True after the PC's DISCONNECT: a port that switched to OBEX may go
   // back to AT commands.
   bool disconnected() const { return session_.disconnected(); }
 
  private:
+  void answer(const std::vector<uint8_t>& bytes);
+
   std::shared_ptr<ObexStore> store_;
+  Faults faults_;
+  int answers_ = 0;
+  bool gone_ = false;
   PortOutput* out_ = nullptr;
   ObexSession session_;
 };

@@ -165,6 +165,7 @@ class StoreSession {
       case kOpDisconnect: dropTransfers(); reply(kRspSuccess); return false;
       case kOpSetPath: onSetPath(request); return true;
       case kOpAbort: dropTransfers(); reply(kRspSuccess); return true;
+      case kOpAction: onAction(request); return true;
       case kOpGet:
       case kOpGet | kFinalBit: onGet(request); return true;
       case kOpPut:
@@ -440,6 +441,25 @@ class StoreSession {
       entries.push_back(longName);
     }
     return entries;
+  }
+
+  // --- ACTION ---------------------------------------------------------------
+
+  // Move (rename) within the current folder; no other action is offered.
+  void onAction(const Packet& request) {
+    const Header* action = request.find(kHdrActionId);
+    const Header* from = request.find(kHdrName);
+    const Header* to = request.find(kHdrDestName);
+    if (!action || action->value != kActionMove || !from || !to) return reply(kRspBadRequest);
+    auto source = from->asText(), target = to->asText();
+    if (!source || !target || !safeComponent(*source) || !safeComponent(*target)) return reply(kRspForbidden);
+    auto folder = resolve(path_);
+    if (!folder || (!inSongs(path_) && !inPlaylists())) return reply(kRspForbidden);
+    std::error_code ec;
+    if (!fs::is_regular_file(*folder / *source, ec)) return reply(kRspNotFound);
+    if (fs::exists(*folder / *target, ec)) return reply(kRspConflict);
+    fs::rename(*folder / *source, *folder / *target, ec);
+    reply(ec ? kRspInternalError : kRspSuccess);
   }
 
   // --- PUT / DELETE ---------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include "personality_link.h"
 
+#include "store_options.h"
+
 namespace orin::phone {
 
 namespace {
@@ -30,6 +32,7 @@ bool applyFault(const std::string& spec, Faults& faults) {
   else if (kind == "pieces" && plain) faults.pieces = true;
   else if (kind == "busy" && plain) faults.busy = true;
   else if (kind == "flood" && plain) faults.flood = true;
+  else if (kind == "hostile" && plain) faults.hostile = true;
   else if (kind == "cme" && number) faults.cmeError = *number;
   else if (kind == "slow" && number) faults.slow = std::chrono::milliseconds(*number);
   else if (kind == "vanish" && number) faults.vanishAfter = *number;
@@ -49,7 +52,7 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
       help = true;
       return options;
     }
-    if (arg != "--model" && arg != "--imei" && arg != "--fault" && arg != "--link") {
+    if (arg != "--model" && arg != "--imei" && arg != "--fault" && arg != "--link" && !isStoreOption(arg)) {
       error = "unknown argument: " + arg;
       return std::nullopt;
     }
@@ -58,7 +61,9 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
       return std::nullopt;
     }
     const std::string& value = args[++i];
-    if (arg == "--link") {
+    if (isStoreOption(arg)) {
+      if (!applyStoreOption(arg, value, options.store, error)) return std::nullopt;
+    } else if (arg == "--link") {
       auto link = linkFromName(value);
       if (!link) {
         error = "unknown link: " + value;
@@ -74,12 +79,15 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
       return std::nullopt;
     }
   }
+  options.store.hostile = options.faults.hostile;
+  options.store.model = options.model;
   return options;
 }
 
 std::string usage() {
   return "usage: orin-virtual-phone [--model TEXT] [--imei TEXT] [--fault FAULT]... [--link usb|bluetooth]\n"
-         "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N\n"
+         "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N, hostile\n" +
+         std::string(kStoreUsage) +
          "Prints one line per port (COMn DEVICE DESCRIPTION) when ready; stop with SIGTERM.\n";
 }
 

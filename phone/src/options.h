@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "obex_store.h"
+
 namespace orin::phone {
 
 // Ways the phone can be told to misbehave; several may be combined.
@@ -17,6 +19,7 @@ struct Faults {
   bool busy = false;                      // holds its own ports so others are refused
   bool flood = false;                     // streams garbage without end
   std::optional<int> vanishAfter{};       // after N commands, gone mid-answer
+  bool hostile = false;                   // the file store sends hostile names and bad packets
 };
 
 // How the phone is linked to the PC (see personality_link.h).
@@ -27,6 +30,7 @@ struct PhoneOptions {
   std::string imei = "356938035643809";
   Faults faults;
   Link link = Link::Plain;
+  StoreConfig store;  // served on an OBEX port when store.dir is set
 };
 
 // Parses the arguments after the program name. nullopt with `error` set on a

@@ -1,6 +1,7 @@
 #include "personality.h"
 
 #include "at_modem.h"
+#include "obex_port_service.h"
 
 namespace orin::phone {
 
@@ -9,6 +10,11 @@ std::vector<PortSpec> phonePorts(const PhoneOptions& options) {
   ports.push_back({"TAVO Mobile USB WMC Data Modem",
                    std::make_unique<AtModem>(PhoneIdentity{options.model, options.imei},
                                              options.faults)});
+  if (!options.store.dir.empty()) {
+    auto store = std::make_shared<ObexStore>(options.store);
+    store->prepare();
+    ports.push_back({"TAVO Mobile USB OBEX", std::make_unique<ObexPortService>(store, options.faults)});
+  }
   return ports;
 }
 

@@ -135,7 +135,9 @@ TEST(PhoneNames, OnlyPlainComponentsPass) {
   for (const char* good : {"a.mp3", "Song (live).mp3", "ü.mp3"}) EXPECT_TRUE(safeComponent(good)) << good;
   for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "c:x", "ctl\x01", std::string(256, 'x')})
     EXPECT_FALSE(safeComponent(bad)) << bad;
-  EXPECT_EQ(safeRelativePath("\\Sounds\\a.mp3")->generic_string(), "Sounds/a.mp3");
+  EXPECT_EQ(safeRelativePath("\\Sounds\\a.mp3", true)->generic_string(), "Sounds/a.mp3");
+  EXPECT_EQ(safeRelativePath("sub/a.mp3")->generic_string(), "sub/a.mp3");
+  EXPECT_FALSE(safeRelativePath("/Sounds/a.mp3"));
   for (const char* bad : {"../x.mp3", "/Sounds/../../x", "//abs", "a//b", "C:/x.mp3", ""})
     EXPECT_FALSE(safeRelativePath(bad)) << bad;
 }

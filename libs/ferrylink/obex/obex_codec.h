@@ -23,6 +23,7 @@ inline constexpr uint8_t kOpDisconnect = 0x81;
 inline constexpr uint8_t kOpPut = 0x02;
 inline constexpr uint8_t kOpGet = 0x03;
 inline constexpr uint8_t kOpSetPath = 0x85;
+inline constexpr uint8_t kOpAction = 0x86;  // ACTION: move/rename
 inline constexpr uint8_t kOpAbort = 0xFF;
 inline constexpr uint8_t kFinalBit = 0x80;
 
@@ -53,6 +54,9 @@ inline constexpr uint8_t kHdrAuthChallenge = 0x4D;
 inline constexpr uint8_t kHdrAuthResponse = 0x4E;
 inline constexpr uint8_t kHdrConnectionId = 0xCB;
 inline constexpr uint8_t kHdrDescription = 0x05;  // UTF-16BE text
+inline constexpr uint8_t kHdrDestName = 0x15;     // UTF-16BE text
+inline constexpr uint8_t kHdrActionId = 0x94;     // 1 byte
+inline constexpr uint8_t kActionMove = 0x01;
 
 // The File Transfer service: F9EC7BC4-953C-11D2-984E-525400DC9E09.
 extern const Bytes kFolderBrowsingUuid;

@@ -727,23 +727,7 @@ bool FerrySession::renamePlaylist(const std::string& oldName, const std::string&
       std::find(names->begin(), names->end(), newName) != names->end())
     return false;
   if (!check(link_->client().setPathAbsolute(kPlaylistFolder))) return false;
-  Bytes body;
-  Outcome outcome = link_->client().get(oldFile, "", [&body](const uint8_t* data, size_t size, uint64_t) {
-    body.insert(body.end(), data, data + size);
-    return true;
-  }, kMaxPlaylistBytes);
-  if (!check(outcome)) return false;
-  size_t offset = 0;
-  auto source = [&](uint8_t* buffer, size_t size) -> ssize_t {
-    size_t n = std::min(size, body.size() - offset);
-    std::copy_n(body.data() + offset, n, buffer);
-    offset += n;
-    return static_cast<ssize_t>(n);
-  };
-  if (!check(link_->client().put(newFile, body.size(), source, {}))) return false;
-  if (check(link_->client().remove(oldFile))) return true;
-  if (link_) link_->client().remove(newFile);  // keep one playlist, under its old name
-  return false;
+  return check(link_->client().rename(oldFile, newFile));
 }
 
 bool FerrySession::deletePlaylist(const std::string& name, FeryWindow) {

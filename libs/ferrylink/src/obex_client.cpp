@@ -196,4 +196,13 @@ Outcome ObexClient::remove(const std::string& name) {
   return exchange(request, answer);
 }
 
+Outcome ObexClient::rename(const std::string& from, const std::string& to) {
+  Packet request, answer;
+  request.code = kOpAction;
+  request.headers.push_back(Header::u32(kHdrActionId, kActionMove));
+  request.headers.push_back(Header::text(kHdrName, from));
+  request.headers.push_back(Header::text(kHdrDestName, to));
+  return exchange(request, answer);
+}
+
 }  // namespace orin::ferrylink

@@ -53,6 +53,8 @@ class ObexClient {
   Outcome put(const std::string& name, uint64_t length, const Source& source,
               const Progress& progress);
   Outcome remove(const std::string& name);
+  // ACTION move: renames a file of the current folder.
+  Outcome rename(const std::string& from, const std::string& to);
 
   uint8_t refusal() const { return refusal_; }
 

@@ -15,9 +15,10 @@ inline constexpr size_t kMaxPathBytes = 1024;
 // characters, at most kMaxComponentBytes bytes.
 bool safeComponent(const std::string& name);
 
-// A '/'- or '\\'-separated relative phone path made of safe components
-// (a leading separator is allowed); nullopt otherwise.
-std::optional<std::filesystem::path> safeRelativePath(const std::string& phonePath);
+// A '/'- or '\\'-separated phone path made of safe components; a leading
+// separator is allowed only when `rooted`. nullopt otherwise.
+std::optional<std::filesystem::path> safeRelativePath(const std::string& phonePath,
+                                                      bool rooted = false);
 
 // A caller's path with '\\' turned into '/' and made lexically normal.
 std::filesystem::path normalPath(const std::string& path);

@@ -63,7 +63,7 @@ std::string writePlaylistText(const std::vector<PlaylistEntry>& entries) {
 
 size_t dropUnsafeEntries(std::vector<PlaylistEntry>& entries) {
   return std::erase_if(entries, [](const PlaylistEntry& e) {
-    return e.path.size() > kMaxEntryPathBytes || !safeRelativePath(e.path);
+    return e.path.size() > kMaxEntryPathBytes || !safeRelativePath(e.path, true);
   });
 }
 

@@ -1,0 +1,339 @@
+// Ferrylink against the virtual phone over pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "Ferrylink.h"
+#include "orin/platform/window.h"
+#include "song_files.h"
+#include "virtual_phone_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orin::platform::MessageQueue;
+using orin::platform::WindowMessage;
+using orin::test::readFile;
+using orin::test::SongSpec;
+using orin::test::writeSong;
+
+constexpr int32_t kUsb = 11;
+
+std::string fileList(const std::vector<fs::path>& files) {
+  std::string list;
+  for (const auto& f : files) list += f.string() + '\0';
+  return list + '\0';
+}
+
+// Files (not folders) below a folder, relative to it.
+std::set<std::string> filesBelow(const fs::path& folder) {
+  std::set<std::string> files;
+  for (const auto& item : fs::recursive_directory_iterator(folder))
+    if (item.is_regular_file()) files.insert(fs::relative(item.path(), folder).generic_string());
+  return files;
+}
+
+// Answers overwrite questions from a queue of answers and keeps every
+// progress record it sees.
+class Window {
+ public:
+  explicit Window(std::vector<int32_t> answers = {}) : answers_(std::move(answers)) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        for (const WindowMessage& m : queue_.wait(std::chrono::milliseconds(50))) handle(m);
+      }
+    });
+  }
+  ~Window() {
+    stop_ = true;
+    thread_.join();
+  }
+  FeryWindow handle() const { return queue_.handle(); }
+  std::vector<FeryProgress> progress() {
+    std::lock_guard lock(mutex_);
+    return progress_;
+  }
+  std::vector<WindowMessage> messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+  void onFirstProgress(std::function<void()> action) { onProgress_ = std::move(action); }
+
+ private:
+  void handle(const WindowMessage& m) {
+    std::function<void()> action;
+    {
+      std::lock_guard lock(mutex_);
+      messages_.push_back(m);
+      if (m.message != FERY_MSG_PROGRESS) return;
+      const auto* record = reinterpret_cast<const FeryProgress*>(m.wParam);
+      progress_.push_back(*record);
+      if (record->code == FERY_PROGRESS_RUNNING && record->fileDone > 0 && onProgress_) {
+        action = std::move(onProgress_);
+        onProgress_ = nullptr;
+      }
+      if (record->code == FERY_PROGRESS_OVERWRITE) {
+        int32_t answer = answers_.empty() ? FERY_ANSWER_NO : answers_.front();
+        if (!answers_.empty()) answers_.erase(answers_.begin());
+        Fery_AnswerOverwrite(answer);
+      }
+    }
+    if (action) action();
+  }
+
+  MessageQueue queue_;
+  std::mutex mutex_;
+  std::vector<int32_t> answers_;
+  std::vector<FeryProgress> progress_;
+  std::vector<WindowMessage> messages_;
+  std::function<void()> onProgress_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class FerrylinkPhoneTest : public orin::test::PhoneStoreTest {
+ protected:
+  ~FerrylinkPhoneTest() override { Fery_Disconnect(); }
+
+  // Starts the phone and connects; the model name.
+  std::string connect(std::vector<std::string> extra = {}) {
+    int port = startPhone(std::move(extra));
+    EXPECT_GT(port, 0);
+    Fery_Initalize(agent_.handle(), mirrorRoot().string().c_str());
+    char model[FERY_TEXT_MAX] = {};
+    EXPECT_EQ(Fery_Connect(port, model, agent_.handle(), kUsb), 1);
+    return model;
+  }
+  std::string internal() const { return (mirrorRoot() / "Sounds").string(); }
+
+  Window agent_;
+};
+
+TEST_F(FerrylinkPhoneTest, ConnectsAndMirrorsEverySongWithItsTagAndTrueSize) {
+  writeSong(storeDir() / "Sounds" / "one.mp3", {"One", "Ann", "First", "Pop", 40});
+  writeSong(storeDir() / "Sounds" / "live" / "two.mp3", {"Two", "Bob", "Second", "Rock", 80});
+  writeSong(storeDir() / "Card" / "Sounds" / "three.mp3", {"Drei", "Çé", "Third", "Jazz", 20});
+  writeSong(mirrorRoot() / "Sounds" / "gone.mp3", {"Gone", "", "", "", 5});  // a song no longer there
+  EXPECT_EQ(connect({"--external", "Card", "--model", "TAVO X9", "--external-capacity", "6442450944"}),
+            "TAVO X9");
+  char name[FERY_TEXT_MAX] = "junk";
+  Fery_GetModelName(name);
+  EXPECT_STREQ(name, "TAVO X9");
+  Fery_GetExtraMemoryName(name);
+  EXPECT_STREQ(name, "Card");
+  ASSERT_EQ(Fery_AddFolderInfo("Card\\Sounds"), 1);
+  ASSERT_EQ(Fery_GetAllSoundFiles(agent_.handle()), 1);
+
+  EXPECT_EQ(filesBelow(mirrorRoot()), (std::set<std::string>{"Sounds/one.mp3", "Sounds/live/two.mp3",
+                                                             "Card/Sounds/three.mp3"}));
+  EXPECT_EQ(fs::file_size(mirrorRoot() / "Sounds/live/two.mp3"),
+            fs::file_size(storeDir() / "Sounds/live/two.mp3"));
+  char title[FERY_TEXT_MAX], artist[FERY_TEXT_MAX], album[FERY_TEXT_MAX], genre[FERY_TEXT_MAX];
+  int32_t ms = 0;
+  std::string three = (mirrorRoot() / "Card" / "Sounds" / "three.mp3").string();
+  ASSERT_EQ(Fery_GetSoundFileTag(three.c_str(), "", title, artist, album, genre, &ms), 1);
+  EXPECT_STREQ(title, "Drei");
+  EXPECT_STREQ(artist, "Çé");
+  EXPECT_STREQ(genre, "Jazz");
+  EXPECT_NEAR(ms, orin::test::songMilliseconds(20), 30);
+
+  std::string card = (mirrorRoot() / "Card" / "Sounds").string();
+  EXPECT_EQ(Fery_GetTotalSpace64(card.c_str(), 0), 6442450944ull);
+  EXPECT_EQ(Fery_GetTotalSpace(card.c_str(), 0), 0xFFFFFFFFu);
+  uint64_t used = fs::file_size(storeDir() / "Card/Sounds/three.mp3");
+  EXPECT_EQ(Fery_UpdateFreeSize64(card.c_str(), 0), 6442450944ull - used);
+  EXPECT_EQ(Fery_GetTotalSpace("/not/a/mirror", 0), 0u);
+}
+
+TEST_F(FerrylinkPhoneTest, SendsBothWaysWithProgressAndOverwriteAnswers) {
+  writeSong(storeDir() / "Sounds" / "old.mp3", {"Old", "", "", "", 10});
+  connect();
+  ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
+  fs::path pc = home().path() / "pc";
+  writeSong(pc / "old.mp3", {"New", "Ann", "", "", 30});
+  writeSong(pc / "fresh.mp3", {"Fresh", "", "", "", 200});
+  std::string list = fileList({pc / "old.mp3", pc / "fresh.mp3"});
+  {
+    Window window({FERY_ANSWER_NO});
+    EXPECT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, window.handle()), 1);
+    auto progress = window.progress();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(std::count_if(progress.begin(), progress.end(),
+                            [](auto& p) { return p.code == FERY_PROGRESS_OVERWRITE; }), 1);
+    const FeryProgress& last = progress.back();
+    EXPECT_EQ(last.code, FERY_PROGRESS_DONE);
+    EXPECT_EQ(last.result, 1);
+    EXPECT_EQ(last.fileCount, 2);
+    EXPECT_EQ(last.jobDone, last.jobTotal);
+  }
+  EXPECT_NE(readFile((storeDir() / "Sounds/old.mp3").string()), readFile((pc / "old.mp3").string()));
+  EXPECT_EQ(readFile((storeDir() / "Sounds/fresh.mp3").string()), readFile((pc / "fresh.mp3").string()));
+  {
+    Window window({FERY_ANSWER_YES_TO_ALL});
+    EXPECT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, window.handle()), 1);
+  }
+  EXPECT_EQ(readFile((storeDir() / "Sounds/old.mp3").string()), readFile((pc / "old.mp3").string()));
+
+  fs::path upload = home().path() / "upload";
+  fs::create_directories(upload);
+  std::string back = fileList({mirrorRoot() / "Sounds" / "fresh.mp3", mirrorRoot() / "Sounds" / "old.mp3"});
+  Window window;
+  ASSERT_EQ(Fery_SendToPC(back.c_str(), upload.string().c_str(), window.handle()), 1);
+  EXPECT_EQ(readFile((upload / "fresh.mp3").string()), readFile((pc / "fresh.mp3").string()));
+  EXPECT_EQ(readFile((upload / "old.mp3").string()), readFile((pc / "old.mp3").string()));
+  EXPECT_EQ(filesBelow(upload).size(), 2u);
+}
+
+TEST_F(FerrylinkPhoneTest, CancelFromAnotherThreadLeavesNoHalfFileOnEitherSide) {
+  // A slow phone (20 ms an answer) keeps each 2 MB copy running for a while.
+  writeSong(storeDir() / "Sounds" / "big.mp3", {"Big", "", "", "", 0, 2 << 20});
+  connect({"--fault", "slow:20"});
+  ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
+  fs::path pc = home().path() / "pc";
+  writeSong(pc / "large.mp3", {"Large", "", "", "", 0, 2 << 20});
+  {
+    Window window;
+    window.onFirstProgress([] { Fery_TransferCancle(); });
+    std::string list = fileList({pc / "large.mp3"});
+    EXPECT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, window.handle()), 0);
+  }
+  EXPECT_EQ(filesBelow(storeDir() / "Sounds"), std::set<std::string>{"big.mp3"});
+  {
+    Window window;
+    window.onFirstProgress([] { Fery_TransferCancle(); });
+    std::string list = fileList({mirrorRoot() / "Sounds" / "big.mp3"});
+    EXPECT_EQ(Fery_SendToPC(list.c_str(), pc.string().c_str(), window.handle()), 0);
+  }
+  EXPECT_EQ(filesBelow(pc), std::set<std::string>{"large.mp3"});
+  EXPECT_GT(Fery_GetTotalSpace(internal().c_str(), 0), 0u);  // the session goes on
+  EXPECT_EQ(Fery_TransferCancle(), 1);                        // nothing runs: no effect
+}
+
+TEST_F(FerrylinkPhoneTest, DeletesPhoneSongsAndTheirMirrors) {
+  writeSong(storeDir() / "Sounds" / "a.mp3", {"A", "", "", "", 5});
+  writeSong(storeDir() / "Sounds" / "b.mp3", {"B", "", "", "", 5});
+  connect();
+  ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
+  std::string list = fileList({mirrorRoot() / "Sounds" / "a.mp3"});
+  EXPECT_EQ(Fery_DeletePhoneFile(list.c_str(), 0), 1);
+  EXPECT_EQ(filesBelow(storeDir() / "Sounds"), std::set<std::string>{"b.mp3"});
+  EXPECT_EQ(filesBelow(mirrorRoot() / "Sounds"), std::set<std::string>{"b.mp3"});
+  EXPECT_EQ(Fery_DeletePhoneFile(list.c_str(), 0), 0);  // already gone
+  std::string outside = fileList({home().path() / "elsewhere.mp3"});
+  EXPECT_EQ(Fery_DeletePhoneFile(outside.c_str(), 0), 0);
+}
+
+TEST_F(FerrylinkPhoneTest, EveryPlaylistCall) {
+  connect({"--playlists", "2"});
+  fs::path folder = home().path() / "playlist";
+  fs::create_directories(folder);
+  int32_t count = -1, maximum = -1;
+  ASSERT_EQ(Fery_GetPlayListInfo(0, &count, &maximum), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(maximum, 2);
+
+  orin::test::writeFile((folder / "Mix.pls").string(), "/Sounds/a.mp3>C:/Card/Sounds/b.mp3>S\n");
+  orin::test::writeFile((folder / "Empty.pls").string(), "\n");
+  EXPECT_EQ(Fery_AddPlaylist((folder / "Mix.pls").c_str(), "Mix", 0), 1);
+  EXPECT_EQ(Fery_AddPlaylist((folder / "Mix.pls").c_str(), "Mix", 0), 0);  // exists
+  EXPECT_EQ(Fery_AddPlaylist((folder / "Empty.pls").c_str(), "Empty", 0), 1);
+  EXPECT_EQ(Fery_AddPlaylist((folder / "Empty.pls").c_str(), "Third", 0), 0);  // limit of 2
+  ASSERT_EQ(Fery_GetPlayListInfo(0, &count, &maximum), 1);
+  EXPECT_EQ(count, 2);
+  FeryName names[2];
+  ASSERT_EQ(Fery_GetPlayList(0, 0, 2, names), 1);
+  EXPECT_STREQ(names[0].text, "Empty");
+  EXPECT_STREQ(names[1].text, "Mix");
+  EXPECT_EQ(Fery_GetPlayList(0, 1, 2, names), 0);
+
+  fs::path copy = folder / "copy.pls";
+  ASSERT_EQ(Fery_GetPlayListContents(copy.c_str(), "Mix", 0), 1);
+  EXPECT_EQ(readFile(copy.string()), "/Sounds/a.mp3>C:/Card/Sounds/b.mp3>S\n");
+  orin::test::writeFile((folder / "Mix.pls").string(), "/Sounds/c.mp3>C\n");
+  ASSERT_EQ(Fery_EditPlaylist((folder / "Mix.pls").c_str(), "Mix", 0), 1);
+  ASSERT_EQ(Fery_GetPlayListContents(copy.c_str(), "Mix", 0), 1);
+  EXPECT_EQ(readFile(copy.string()), "/Sounds/c.mp3>C\n");
+
+  EXPECT_EQ(Fery_RenamePlaylist("Mix", "Empty", 0), 0);  // taken
+  ASSERT_EQ(Fery_RenamePlaylist("Mix", "Party", 0), 1);
+  EXPECT_EQ(readFile((storeDir() / "Playlists/Party.pls").string()), "/Sounds/c.mp3>C\n");
+  EXPECT_FALSE(fs::exists(storeDir() / "Playlists/Mix.pls"));
+  ASSERT_EQ(Fery_DeletePlaylist("Party", 0), 1);
+  EXPECT_EQ(Fery_DeletePlaylist("Party", 0), 0);
+  EXPECT_EQ(Fery_GetPlayListContents(copy.c_str(), "../Sounds/x", 0), 0);
+  ASSERT_EQ(Fery_GetPlayListInfo(0, &count, &maximum), 1);
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(FerrylinkPhoneTest, SecurityCodeRightAndWrong) {
+  int port = startPhone({"--code", "4321"});
+  ASSERT_GT(port, 0);
+  int32_t codeSet = -1;
+  ASSERT_EQ(Fery_VAULTKEEP_Connect(port, &codeSet, "", 0, kUsb), 1);
+  EXPECT_EQ(codeSet, 1);
+  for (const char* wrong : {"1234", "", "43210"}) EXPECT_EQ(Fery_VAULTKEEPTOOL_CheckPass(wrong), 0) << wrong;
+  EXPECT_EQ(Fery_VAULTKEEPTOOL_CheckPass("4321"), 1);
+  Fery_VAULTKEEP_Disconnect();
+  EXPECT_EQ(Fery_VAULTKEEPTOOL_CheckPass("4321"), 0);  // no session
+}
+
+TEST_F(FerrylinkPhoneTest, PhoneWithoutCodeAcceptsTheCheck) {
+  int port = startPhone();
+  int32_t codeSet = -1;
+  ASSERT_EQ(Fery_VAULTKEEP_Connect(port, &codeSet, "", 0, kUsb), 1);
+  EXPECT_EQ(codeSet, 0);
+  EXPECT_EQ(Fery_VAULTKEEPTOOL_CheckPass("0000"), 1);
+  Fery_VAULTKEEP_Disconnect();
+}
+
+TEST_F(FerrylinkPhoneTest, PhoneVanishingMidTransferEndsTheCallAndTellsTheWindow) {
+  // The phone is pulled out halfway through its 20th answer.
+  writeSong(storeDir() / "Sounds" / "big.mp3", {"Big", "", "", "", 0, 2 << 20});
+  connect({"--fault", "vanish:20"});
+  ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
+  fs::path pc = home().path() / "pc";
+  fs::create_directories(pc);
+  Window window;
+  std::string list = fileList({mirrorRoot() / "Sounds" / "big.mp3"});
+  EXPECT_EQ(Fery_SendToPC(list.c_str(), pc.string().c_str(), window.handle()), 0);
+  EXPECT_TRUE(filesBelow(pc).empty());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool told = false;
+  while (!told && std::chrono::steady_clock::now() < deadline) {
+    for (const WindowMessage& m : agent_.messages())
+      told = told || (m.message == FERY_MSG_AGENT && m.wParam == FERY_AGENT_LINE_LOST);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(told);
+  EXPECT_EQ(Fery_GetTotalSpace(internal().c_str(), 0), 0u);  // the phone is gone
+  EXPECT_EQ(filesBelow(mirrorRoot()), std::set<std::string>{"Sounds/big.mp3"});
+}
+
+TEST_F(FerrylinkPhoneTest, HostileNamesNeverLeaveTheMirrorAndBadPacketsFail) {
+  writeSong(storeDir() / "Sounds" / "fine.mp3", {"Fine", "", "", "", 5});
+  connect({"--fault", "hostile"});
+  ASSERT_EQ(Fery_GetAllSoundFiles(agent_.handle()), 1);
+  // Only names that are plain components are mirrored; nothing appears
+  // outside the mirror root, none of the hostile names in it.
+  EXPECT_EQ(filesBelow(mirrorRoot()), (std::set<std::string>{"Sounds/fine.mp3", "Sounds/malformed.mp3"}));
+  EXPECT_EQ(filesBelow(home().path() / "phone").count("escape.mp3"), 0u);
+
+  fs::path local = home().path() / "hostile.pls";
+  ASSERT_EQ(Fery_GetPlayListContents(local.c_str(), "HOSTILE", 0), 1);
+  // Entries with "..", control characters or over-long paths are dropped;
+  // a drive letter is cut at its colon as the format reads it.
+  EXPECT_EQ(readFile(local.string()), "C:/abs/drive.mp3>C:/Sounds/fine.mp3>C\n");
+  int32_t count = 0, maximum = 0;
+  ASSERT_EQ(Fery_GetPlayListInfo(0, &count, &maximum), 1);
+  EXPECT_EQ(count, 1);  // the hostile names in the listing are not playlists
+
+  fs::path pc = home().path() / "pc";
+  fs::create_directories(pc);
+  std::string list = fileList({mirrorRoot() / "Sounds" / "malformed.mp3"});
+  EXPECT_EQ(Fery_SendToPC(list.c_str(), pc.string().c_str(), 0), 0);
+  EXPECT_TRUE(filesBelow(pc).empty());
+}
+
+}  // namespace
