@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "orin/platform/paths.h"
 #include "test_home.h"
@@ -111,6 +113,9 @@ TEST_F(RegistryTest, AnyTextSurvivesTheHiveFileOnOneLine) {
   for (const auto& [name, text] : cases)
     EXPECT_EQ(registry::readString(Hive::ClassesRoot, "Texts", name), text) << name;
   EXPECT_EQ(registry::readDword(Hive::ClassesRoot, "Texts", "max"), 0xFFFFFFFFu);
+  ASSERT_EQ(registry::createKey(Hive::ClassesRoot, "Texts\\ odd] [name] "), kErrorSuccess);
+  EXPECT_EQ(registry::subkeys(Hive::ClassesRoot, "Texts"),
+            std::vector<std::string>{" odd] [name] "});
   EXPECT_EQ(registry::subkeys(Hive::ClassesRoot, ""), std::vector<std::string>{"Texts"});
 
   std::string hive = readFile((registryDir() / "HKCR.reg").string());
@@ -143,6 +148,24 @@ TEST_F(RegistryTest, KeyNamesWithControlCharactersAreRefused) {
   EXPECT_EQ(registry::writeDword(Hive::LocalMachine, "Bad\x01Name", "v", 1),
             kErrorInvalidParameter);
   EXPECT_FALSE(fs::exists(hiveFile()));
+}
+
+TEST_F(RegistryTest, ThreadsOfOneProcessWritingAndReadingAtOnceLoseNothing) {
+  constexpr int kCount = 40;
+  auto writer = [](const std::string& prefix) {
+    for (int i = 0; i < kCount; ++i)
+      registry::writeDword(Hive::LocalMachine, "Threads", prefix + std::to_string(i), i);
+  };
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done) registry::values(Hive::LocalMachine, "Threads");
+  });
+  std::thread a(writer, "a"), b(writer, "b");
+  a.join();
+  b.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(registry::values(Hive::LocalMachine, "Threads").size(), 2u * kCount);
 }
 
 struct DamagedHive {
