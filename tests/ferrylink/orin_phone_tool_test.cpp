@@ -1,0 +1,97 @@
+// orin-phone as a user runs it: a real process against the virtual phone,
+// finding the phone through LinkCore's recorded connection.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "orin/platform/registry.h"
+#include "song_files.h"
+#include "virtual_phone_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orin::test::program;
+using orin::test::runProgram;
+
+class OrinPhoneToolTest : public orin::test::PhoneStoreTest {
+ protected:
+  int run(std::vector<std::string> args, std::string* output = nullptr) {
+    args.insert(args.begin(), program("orin-phone"));
+    std::string ignored;
+    return runProgram(args, output ? output : &ignored);
+  }
+
+  // Installs LinkCore in a "Common" folder and records the phone there.
+  void recordPhone(int obexPort) {
+    fs::path common = home().path() / "Common";
+    fs::create_directories(common);
+    fs::create_symlink(program("LinkCore.so"), common / "LinkCore.so");
+    orin::platform::registry::writeString(orin::platform::Hive::LocalMachine,
+                                          "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir",
+                                          common.string());
+    orin::test::writeFile((common / "Conninfo.ini").string(),
+                          "[CONNINFO]\nCONN_TRANS=11\nCONN_PHONE=TAVO M100\nCONN_DEVICE=USB\n"
+                          "CONN_PORT=COM" + std::to_string(obexPort) + "\nCONN_MODEM=COM" +
+                              std::to_string(modemPort()) + "\nCONN_IMEI=356938035643809\n");
+  }
+};
+
+TEST_F(OrinPhoneToolTest, CopiesListsAndDeletesOnTheRecordedPhone) {
+  orin::test::writeSong(storeDir() / "Sounds" / "on-phone.mp3", {"Here", "Ann", "", "", 40});
+  int port = startPhone({"--link", "usb", "--external", "Card"});
+  ASSERT_GT(port, 0);
+  recordPhone(port);
+  std::string out;
+  ASSERT_EQ(run({"identify"}, &out), 0);
+  EXPECT_NE(out.find("TAVO M100"), std::string::npos);
+  EXPECT_NE(out.find("356938035643809"), std::string::npos);
+
+  fs::path pc = home().path() / "pc";
+  orin::test::writeSong(pc / "mine.mp3", {"Mine", "Bob", "", "", 60});
+  ASSERT_EQ(run({"put", (pc / "mine.mp3").string(), "--external"}), 0);
+  EXPECT_TRUE(fs::exists(storeDir() / "Card" / "Sounds" / "mine.mp3"));
+  ASSERT_EQ(run({"ls", "--external"}, &out), 0);
+  EXPECT_NE(out.find("mine.mp3  [Bob - Mine]"), std::string::npos);
+  ASSERT_EQ(run({"ls"}, &out), 0);
+  EXPECT_NE(out.find("on-phone.mp3"), std::string::npos);
+  EXPECT_EQ(out.find("mine.mp3"), std::string::npos);
+
+  fs::path to = home().path() / "to";
+  fs::create_directories(to);
+  ASSERT_EQ(run({"get", "on-phone.mp3", "--to", to.string()}), 0);
+  EXPECT_EQ(orin::test::readFile((to / "on-phone.mp3").string()),
+            orin::test::readFile((storeDir() / "Sounds" / "on-phone.mp3").string()));
+  ASSERT_EQ(run({"rm", "mine.mp3", "--external"}), 0);
+  EXPECT_FALSE(fs::exists(storeDir() / "Card" / "Sounds" / "mine.mp3"));
+  ASSERT_EQ(run({"space"}, &out), 0);
+  EXPECT_NE(out.find("Card       total 8589934592 bytes"), std::string::npos);
+  ASSERT_EQ(run({"playlists"}, &out), 0);
+  EXPECT_NE(out.find("0 of at most 20 playlists"), std::string::npos);
+}
+
+TEST_F(OrinPhoneToolTest, ClearExitCodes) {
+  int port = startPhone();
+  ASSERT_GT(port, 0);
+  std::string com = "COM" + std::to_string(port);
+  fs::path to = home().path() / "to";
+  fs::create_directories(to);
+  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+      {{}, 2},
+      {{"fly"}, 2},
+      {{"ls", "--sideways"}, 2},
+      {{"identify"}, 3},  // nothing installed, nothing recorded
+      {{"--port", "COM250", "ls"}, 3},
+      {{"--port", com, "get", "missing.mp3", "--to", to.string()}, 1},
+      {{"--port", com, "get", "../../etc/passwd", "--to", to.string()}, 1},
+      {{"--port", com, "put", "/no/such/file.mp3"}, 1},
+      {{"--port", com, "ls", "--external"}, 1},  // no external memory
+  };
+  for (const auto& [args, code] : cases) {
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    EXPECT_EQ(run(args), code) << joined;
+  }
+}
+
+}  // namespace
