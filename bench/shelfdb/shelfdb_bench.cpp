@@ -294,6 +294,27 @@ void renameRaw(benchmark::State& state) {
   }
 }
 
+// ---- opening a full database at start-up (the check reads every page)
+
+void openShelfdb(benchmark::State& state) {
+  fullDatabase();
+  for (auto _ : state) {
+    DB_SetDBFilename(dbFile());
+    check(DB_CheckDB() == 1, "DB_CheckDB");
+  }
+}
+
+void openRaw(benchmark::State& state) {
+  fullDatabase();
+  DB_SetDBFilename("");
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(dbFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, "open");
+    check(sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr) == SQLITE_OK, "quick_check");
+    sqlite3_close(db);
+  }
+}
+
 // Prints the ratio of each "<op>/shelfdb" to its "<op>/raw" after the runs,
 // by wall-clock time and by CPU time.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -347,7 +368,8 @@ int main(int argc, char** argv) {
                     {"get", getShelfdb, getRaw, 5},
                     {"reorder", reorderShelfdb, reorderRaw, 2},
                     {"latest", latestShelfdb, latestRaw, 10},
-                    {"rename", renameShelfdb, renameRaw, 2000}};
+                    {"rename", renameShelfdb, renameRaw, 2000},
+                    {"open", openShelfdb, openRaw, 10}};
   for (const Op& op : ops) {
     benchmark::RegisterBenchmark((std::string(op.name) + "/shelfdb").c_str(), op.shelfdb)
         ->Iterations(op.iterations)

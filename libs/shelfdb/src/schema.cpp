@@ -77,7 +77,7 @@ void checkExisting(Connection& db) {
   if (db.queryInteger("PRAGMA user_version") != kSchemaVersion)
     throw ForeignDatabase("music database of another schema version");
   Statement check = db.prepare("PRAGMA quick_check");
-  if (!check.step() || check.text(0) != "ok") throw SqliteError(SQLITE_CORRUPT, "damaged: " + check.text(0));
+  if (!check.step() || check.text(0) != "ok") throw SqliteError("damaged: " + check.text(0));
   check.reset();
   if (db.queryInteger("SELECT count(*) FROM categories WHERE role < 2") != 2)
     throw ForeignDatabase("the main library or the latest songs are missing");
@@ -89,7 +89,7 @@ void checkExisting(Connection& db) {
 std::unique_ptr<Connection> openMusicDatabase(const std::string& path) {
   std::error_code error;
   bool exists = std::filesystem::exists(path, error);
-  if (error) throw SqliteError(SQLITE_CANTOPEN, "cannot reach " + path + ": " + error.message());
+  if (error) throw SqliteError("cannot reach " + path + ": " + error.message());
   Connection::Mode mode = !exists                          ? Connection::Mode::Create
                           : access(path.c_str(), W_OK) == 0 ? Connection::Mode::Existing
                                                             : Connection::Mode::Snapshot;

@@ -16,11 +16,7 @@ namespace orin::shelfdb {
 
 class SqliteError : public std::runtime_error {
  public:
-  SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
-  int code() const { return code_; }
-
- private:
-  int code_;
+  using std::runtime_error::runtime_error;
 };
 
 // A cached prepared statement in use. Bindings start at 1, columns at 0.
