@@ -71,14 +71,20 @@ int64_t MusicDatabase::fixedCategoryId(Role role) {
   return find.integer(0);
 }
 
+std::optional<int64_t> MusicDatabase::userCategoryId(const std::string& name) {
+  Statement find = db_->prepare("SELECT id FROM categories WHERE name = ?");
+  find.bind(1, name);
+  if (!find.step()) return std::nullopt;
+  return find.integer(0);
+}
+
 std::optional<MusicDatabase::Category> MusicDatabase::findCategory(const std::string& name) {
   if (name.empty()) return std::nullopt;
   if (name == mainName_) return Category{mainId_, Role::Main};
   if (name == latestName_) return Category{latestId_, Role::Latest};
-  Statement find = db_->prepare("SELECT id FROM categories WHERE name = ?");
-  find.bind(1, name);
-  if (!find.step()) return std::nullopt;
-  return Category{find.integer(0), Role::User};
+  auto id = userCategoryId(name);
+  if (!id) return std::nullopt;
+  return Category{*id, Role::User};
 }
 
 bool MusicDatabase::nameTaken(const std::string& name) { return findCategory(name).has_value(); }
@@ -87,15 +93,11 @@ void MusicDatabase::resolveNameClashes() {
   if (db_->readOnly()) return;
   Transaction transaction(*db_, Kind::Write);
   for (const std::string* fixed : {&mainName_, &latestName_}) {
-    if (fixed->empty()) continue;
-    Statement find = db_->prepare("SELECT id FROM categories WHERE name = ?");
-    find.bind(1, *fixed);
-    if (!find.step()) continue;
-    int64_t id = find.integer(0);
-    find.reset();
+    auto id = fixed->empty() ? std::nullopt : userCategoryId(*fixed);
+    if (!id) continue;
     std::string renamed;
     for (int n = 2; renamed.empty() || nameTaken(renamed); ++n) renamed = *fixed + " (" + std::to_string(n) + ")";
-    db_->prepare("UPDATE categories SET name = ? WHERE id = ?").bind(1, renamed).bind(2, id).run();
+    db_->prepare("UPDATE categories SET name = ? WHERE id = ?").bind(1, renamed).bind(2, *id).run();
   }
   transaction.commit();
 }

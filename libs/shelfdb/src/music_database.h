@@ -46,6 +46,7 @@ class MusicDatabase {
   };
 
   std::optional<Category> findCategory(const std::string& name);
+  std::optional<int64_t> userCategoryId(const std::string& name);
   int64_t fixedCategoryId(Role role);
   bool nameTaken(const std::string& name);
   std::optional<int64_t> songId(const std::string& path);

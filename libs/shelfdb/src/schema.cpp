@@ -71,7 +71,6 @@ bool isEmptyDatabase(Connection& db) {
 }
 
 void checkExisting(Connection& db) {
-  // Reading the header fails at once for a file that is not a database.
   if (db.queryInteger("PRAGMA application_id") != kApplicationId)
     throw ForeignDatabase("not a music database");
   if (db.queryInteger("PRAGMA user_version") != kSchemaVersion)
@@ -95,6 +94,7 @@ std::unique_ptr<Connection> openMusicDatabase(const std::string& path) {
                                                             : Connection::Mode::Snapshot;
   auto db = std::make_unique<Connection>(path, mode);
   db->exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY");
+  // The first read fails for a file that is not a database.
   if (isEmptyDatabase(*db)) {
     createSchema(*db);
   } else {

@@ -57,11 +57,13 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // A statement prepared once per connection and reused.
+  // A statement prepared once per connection and reused. The text is the
+  // cache key and must outlive the connection: pass string literals only.
   Statement prepare(std::string_view sql);
   // Runs one or more statements that need no bindings.
   void exec(const char* sql);
-  // The single integer a statement such as a PRAGMA yields.
+  // The single integer a statement such as a PRAGMA yields (a literal, as
+  // for prepare).
   int64_t queryInteger(const char* sql);
   int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
   int changes() const { return sqlite3_changes(db_); }
