@@ -21,7 +21,7 @@ int remainingMs(Clock::time_point deadline) {
 LinkStatus PacketChannel::read(Bytes& packet, std::chrono::milliseconds timeout, size_t maxSize,
                                const std::atomic<bool>* cancel) {
   const auto deadline = Clock::now() + timeout;
-  uint8_t buffer[16384];
+  uint8_t buffer[65536];
   for (;;) {
     if (auto size = announcedSize(pending_.data(), pending_.size())) {
       if (*size == 0 || *size > maxSize) return LinkStatus::Malformed;

@@ -15,7 +15,7 @@ using Bytes = std::vector<uint8_t>;
 
 inline constexpr size_t kMaxPacket = 0xFFFF;
 inline constexpr size_t kMinPacket = 255;
-inline constexpr uint16_t kDefaultMtu = 0x8000;
+inline constexpr uint16_t kDefaultMtu = 0xFFFF;
 
 // Request opcodes (final bit included where the request is always final).
 inline constexpr uint8_t kOpConnect = 0x80;
