@@ -1,5 +1,9 @@
 #pragma once
 // The two sources of present devices behind presentDeviceInterfaces.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,19 @@ struct PresentDevice {
 
 // Real hardware through libudev; empty when udev is not available.
 std::vector<PresentDevice> hardwareDevices();
+
+// The folder of the virtual-device declarations, and the extension of a
+// declaration file.
+std::filesystem::path declarationDir();
+inline constexpr const char* kDeclarationExtension = ".device";
+
+struct Declaration {
+  PresentDevice device;
+  pid_t pid = 0;  // the declaring process
+};
+
+// The declaration in the file when its process still lives.
+std::optional<Declaration> readLiveDeclaration(const std::filesystem::path& file);
 
 // Live declarations of virtual devices, oldest first; declarations of dead
 // processes are removed. kErrorSuccess or the error that kept the folder

@@ -27,10 +27,6 @@ namespace devices {
 
 namespace {
 
-constexpr const char* kExtension = ".device";
-
-fs::path declarationDir() { return runtimeDir() / "devices"; }
-
 // Field 22 of /proc/PID/stat: the process start time in clock ticks; empty
 // when the process is gone.
 std::string processStartTime(pid_t pid) {
@@ -79,14 +75,15 @@ std::map<std::string, std::string> readFields(const fs::path& file) {
   return fields;
 }
 
-bool declarerAlive(const std::map<std::string, std::string>& fields) {
+// The declaring process when it still lives; 0 otherwise.
+pid_t liveDeclarer(const std::map<std::string, std::string>& fields) {
   auto pid = fields.find("pid");
   auto start = fields.find("start");
-  if (pid == fields.end() || start == fields.end()) return false;
+  if (pid == fields.end() || start == fields.end()) return 0;
   char* end = nullptr;
   long value = strtol(pid->second.c_str(), &end, 10);
-  if (value <= 0 || *end != '\0') return false;
-  return processStartTime(static_cast<pid_t>(value)) == start->second;
+  if (value <= 0 || *end != '\0') return 0;
+  return processStartTime(static_cast<pid_t>(value)) == start->second ? static_cast<pid_t>(value) : 0;
 }
 
 // Sort key of a declaration id "PID-SEQ".
@@ -98,6 +95,25 @@ std::pair<long, long> declarationOrder(const std::string& id) {
 
 }  // namespace
 
+fs::path declarationDir() { return runtimeDir() / "devices"; }
+
+std::optional<Declaration> readLiveDeclaration(const fs::path& file) {
+  auto fields = readFields(file);
+  const pid_t pid = liveDeclarer(fields);
+  auto role = roleFromName(fields["role"]);
+  if (!pid || !role || fields["path"].empty()) return std::nullopt;
+  Declaration declaration;
+  declaration.pid = pid;
+  PresentDevice& device = declaration.device;
+  device.role = *role;
+  device.devicePath = fields["path"];
+  device.name = fields["name"];
+  device.description = fields["description"];
+  device.location = fields["location"];
+  device.physicalObjectName = "\\Device\\OrinVirtual" + file.stem().string();
+  return declaration;
+}
+
 ErrorCode virtualDevices(std::vector<PresentDevice>& out) {
   const fs::path dir = declarationDir();
   std::error_code ec;
@@ -106,22 +122,14 @@ ErrorCode virtualDevices(std::vector<PresentDevice>& out) {
   if (ec) return errorFromErrno(ec.value());
   std::vector<std::pair<std::string, PresentDevice>> found;
   for (const auto& entry : it) {
-    if (entry.path().extension() != kExtension) continue;
-    auto fields = readFields(entry.path());
-    if (!declarerAlive(fields)) {
+    if (entry.path().extension() != kDeclarationExtension) continue;
+    auto declaration = readLiveDeclaration(entry.path());
+    if (!declaration) {
+      // Its process is gone (or the file is not ours to read).
       fs::remove(entry.path(), ec);
       continue;
     }
-    auto role = roleFromName(fields["role"]);
-    if (!role || fields["path"].empty()) continue;
-    PresentDevice device;
-    device.role = *role;
-    device.devicePath = fields["path"];
-    device.name = fields["name"];
-    device.description = fields["description"];
-    device.location = fields["location"];
-    device.physicalObjectName = "\\Device\\OrinVirtual" + entry.path().stem().string();
-    found.emplace_back(entry.path().stem().string(), std::move(device));
+    found.emplace_back(entry.path().stem().string(), std::move(declaration->device));
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return declarationOrder(a.first) < declarationOrder(b.first);
@@ -158,7 +166,7 @@ bool writeDeclaration(const fs::path& dir, const std::string& id, const VirtualD
       return false;
     }
   }
-  fs::rename(temporary, dir / (id + devices::kExtension), ec);
+  fs::rename(temporary, dir / (id + devices::kDeclarationExtension), ec);
   if (ec) {
     fs::remove(temporary, ec);
     setLastError(errorFromErrno(ec.value()));
@@ -211,7 +219,7 @@ bool unplugVirtualDevice(const std::string& id) {
   const std::string own = std::to_string(getpid()) + "-";
   if (id.compare(0, own.size(), own) != 0) return false;
   std::error_code ec;
-  const bool removed = fs::remove(devices::declarationDir() / (id + devices::kExtension), ec);
+  const bool removed = fs::remove(devices::declarationDir() / (id + devices::kDeclarationExtension), ec);
   std::lock_guard lock(g_claimsMutex);
   g_claims.erase(id);
   return removed;

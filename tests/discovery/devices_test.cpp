@@ -1,7 +1,9 @@
 // Device setup: virtual devices plugged in by a process appear in their
 // classes with COM names, keep their numbers, and vanish with their process.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
+#include "child_process.h"
 #include "test_home.h"
 
 namespace orin::platform {
@@ -146,6 +149,53 @@ TEST_F(DevicesTest, OnlyTheDeclaringProcessCanUnplug) {
   EXPECT_FALSE(unplugVirtualDevice("1-1"));
   EXPECT_FALSE(unplugVirtualDevice("../x"));
   EXPECT_FALSE(unplugVirtualDevice(""));
+}
+
+}  // namespace
+}  // namespace orin::platform
+
+namespace orin::platform {
+namespace {
+
+// Collects changes until `done` holds or the phone has long had its time.
+template <typename Done>
+std::vector<DeviceChange> changesUntil(DeviceChangeMonitor& monitor, Done done) {
+  std::vector<DeviceChange> all;
+  for (int wait = 0; wait < 100 && !done(all); ++wait) {
+    pollfd ready{monitor.fd(), POLLIN, 0};
+    poll(&ready, 1, 100);
+    for (auto& change : monitor.takeChanges()) all.push_back(change);
+  }
+  return all;
+}
+
+bool has(const std::vector<DeviceChange>& changes, DeviceChange::Kind kind, const std::string& path) {
+  return std::any_of(changes.begin(), changes.end(),
+                     [&](const DeviceChange& c) { return c.kind == kind && c.devicePath == path; });
+}
+
+class DeviceChangeMonitorTest : public test::HomeTest {};
+
+TEST_F(DeviceChangeMonitorTest, PhoneDevicesArriveAndLeaveWhenThePhoneStopsOrDies) {
+  auto monitor = DeviceChangeMonitor::create();
+  ASSERT_TRUE(monitor);
+  for (int signal : {SIGTERM, SIGKILL}) {
+    test::ChildProcess phone({test::program("orin-virtual-phone"), "--link", "bluetooth"});
+    auto line = phone.readLine();
+    ASSERT_TRUE(line);
+    const std::string port = line->substr(line->find(' ') + 1, line->find(' ', line->find(' ') + 1) - line->find(' ') - 1);
+    auto arrived = changesUntil(*monitor, [&](const auto& c) { return has(c, DeviceChange::Arrival, port); });
+    EXPECT_TRUE(has(arrived, DeviceChange::Arrival, port)) << signal;
+    EXPECT_EQ(arrived.size(), 2u);  // the port and the radio
+
+    kill(phone.pid(), signal);
+    phone.wait();
+    auto left = changesUntil(*monitor, [&](const auto& c) { return has(c, DeviceChange::Removal, port); });
+    EXPECT_TRUE(has(left, DeviceChange::Removal, port)) << signal;
+    EXPECT_EQ(left.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(runtimeDir() / "devices"));
+    EXPECT_FALSE(serialComm(port));
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 // are left alone.
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,34 @@ std::optional<std::string> plugVirtualDevice(const VirtualDevice& device,
 
 // Removes a declaration of this process. False when there is none with the id.
 bool unplugVirtualDevice(const std::string& id);
+
+// RegisterDeviceNotification: arrivals and removals of device interfaces,
+// from udev for real hardware and from the declarations for virtual
+// devices. A virtual device also leaves when its declaring process dies.
+struct DeviceChange {
+  enum Kind { Arrival, Removal } kind = Arrival;
+  std::string devicePath;
+};
+
+class DeviceChangeMonitor {
+ public:
+  // nullptr with the last error set when the monitor cannot be set up.
+  static std::unique_ptr<DeviceChangeMonitor> create();
+  ~DeviceChangeMonitor();
+  DeviceChangeMonitor(const DeviceChangeMonitor&) = delete;
+  DeviceChangeMonitor& operator=(const DeviceChangeMonitor&) = delete;
+
+  // Becomes readable when changes wait (for poll or a QSocketNotifier).
+  int fd() const;
+  // The changes since the last call, oldest first; SERIALCOMM is brought in
+  // step before they are returned. Never blocks.
+  std::vector<DeviceChange> takeChanges();
+
+ private:
+  struct State;
+  explicit DeviceChangeMonitor(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 // Brings SERIALCOMM in step with the ports present now (every
 // presentDeviceInterfaces call does this too).
