@@ -1,6 +1,9 @@
 // Songs in categories: adding, reading, removing, editing, ticks and order.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "shelf_fixture.h"
 
 namespace orin::test {
@@ -182,6 +185,26 @@ TEST_F(SongTest, UnusualPathsAndTagsAreStoredExactly) {
   }
   ASSERT_EQ(DB_DeleteListInfo(kMain, songs), 1);
   EXPECT_TRUE(paths(kMain).empty());
+}
+
+TEST_F(SongTest, CallsFromSeveralThreadsAreSerialised) {
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([t] {
+      for (int i = 0; i < 50; ++i) {
+        std::vector<SongInfo> one{song("/m/" + std::to_string(t) + "/" + std::to_string(i) + ".mp3")};
+        EXPECT_EQ(DB_PutListInfo(kMain, one), 1);
+        std::vector<SongInfo> all;
+        EXPECT_EQ(DB_GetListInfo(kMain, all), 1);
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  auto stored = list(kMain);
+  std::set<std::string> keys;
+  for (const auto& s : stored) keys.insert(s.key);
+  EXPECT_EQ(stored.size(), 200u);
+  EXPECT_EQ(keys.size(), 200u);
 }
 
 }  // namespace
