@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "obex_switch_service.h"
 #include "orin/platform/devices.h"
 
 namespace orin::phone {
@@ -71,6 +72,12 @@ std::vector<PortSpec> linkPorts(const PhoneOptions& options) {
     if (ports.size() < 2) ports.push_back({kObexName, std::make_unique<SilentService>()});
     ports[1].description = kObexName;
   } else if (options.link == Link::Bluetooth) {
+    // One port: its file store is reached by switching it to OBEX.
+    if (auto* obex = ports.size() > 1 ? dynamic_cast<ObexPortService*>(ports[1].service.get()) : nullptr) {
+      ports[1].service.release();
+      ports[0].service = std::make_unique<ObexSwitchService>(std::move(ports[0].service),
+                                                             std::unique_ptr<ObexPortService>(obex));
+    }
     ports.resize(1);
     ports[0].description = kBluetoothPortName;
   }

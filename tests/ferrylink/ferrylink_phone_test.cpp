@@ -20,6 +20,7 @@ using orin::test::SongSpec;
 using orin::test::writeSong;
 
 constexpr int32_t kUsb = 11;
+constexpr int32_t kBluetooth = 13;
 
 std::string fileList(const std::vector<fs::path>& files) {
   std::string list;
@@ -265,6 +266,26 @@ TEST_F(FerrylinkPhoneTest, EveryPlaylistCall) {
   EXPECT_EQ(Fery_GetPlayListContents(copy.c_str(), "../Sounds/x", 0), 0);
   ASSERT_EQ(Fery_GetPlayListInfo(0, &count, &maximum), 1);
   EXPECT_EQ(count, 1);
+}
+
+TEST_F(FerrylinkPhoneTest, ABluetoothPhoneSwitchesItsOnlyPortToObexAndBack) {
+  writeSong(storeDir() / "Sounds" / "bt.mp3", {"Air", "", "", "", 5});
+  int port = startPhone({"--link", "bluetooth", "--code", "0000"});
+  ASSERT_GT(port, 0);
+  Fery_Initalize(0, mirrorRoot().string().c_str());
+  for (int session = 0; session < 2; ++session) {
+    char model[FERY_TEXT_MAX] = {};
+    ASSERT_EQ(Fery_Connect(port, model, 0, kBluetooth), 1) << session;
+    EXPECT_STREQ(model, "TAVO M100");
+    EXPECT_EQ(Fery_GetAllSoundFiles(0), 1);
+    Fery_Disconnect();  // the port answers AT commands again
+  }
+  EXPECT_TRUE(fs::exists(mirrorRoot() / "Sounds" / "bt.mp3"));
+  int32_t codeSet = 0;
+  ASSERT_EQ(Fery_VAULTKEEP_Connect(port, &codeSet, "", 0, kBluetooth), 1);
+  EXPECT_EQ(codeSet, 1);
+  EXPECT_EQ(Fery_VAULTKEEPTOOL_CheckPass("0000"), 1);
+  Fery_VAULTKEEP_Disconnect();
 }
 
 TEST_F(FerrylinkPhoneTest, SecurityCodeRightAndWrong) {

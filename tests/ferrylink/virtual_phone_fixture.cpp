@@ -1,5 +1,7 @@
 #include "virtual_phone_fixture.h"
 
+#include <algorithm>
+
 namespace orin::test {
 
 int PhoneStoreTest::startPhone(std::vector<std::string> extra) {
@@ -8,11 +10,13 @@ int PhoneStoreTest::startPhone(std::vector<std::string> extra) {
   phone_ = std::make_unique<ChildProcess>(argv);
   int obexPort = -1;
   // One line per port: "COMn DEVICE DESCRIPTION"; the OBEX port comes last.
+  // A Bluetooth phone has one port, switched to OBEX on demand.
+  bool bluetooth = std::find(extra.begin(), extra.end(), "bluetooth") != extra.end();
   for (int i = 0; i < 4; ++i) {
     auto line = phone_->readLine();
     if (!line || line->rfind("COM", 0) != 0) break;
     int number = std::stoi(line->substr(3));
-    if (line->find("OBEX") != std::string::npos) {
+    if (bluetooth || line->find("OBEX") != std::string::npos) {
       obexPort = number;
       break;
     }
