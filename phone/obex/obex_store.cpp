@@ -313,7 +313,7 @@ class StoreSession {
       get_.memory = folderListing();
     } else if (get_.type == kTypeCapability) {
       get_.memory = writeCapability(capability());
-    } else if (get_.type == kTypeMediaIndex) {
+    } else if (get_.type == kTypeMediaIndex && config_.mediaIndex) {
       get_.memory = writeMediaIndex(mediaIndex());
     } else if (get_.name && !get_.name->empty()) {
       if (config_.hostile && get_.name->find("malformed") != std::string::npos) {
@@ -399,7 +399,7 @@ class StoreSession {
     c.manufacturer = config_.manufacturer;
     c.model = config_.model;
     c.playlistMax = config_.playlistMax;
-    c.mediaIndex = true;
+    c.mediaIndex = config_.mediaIndex;
     uint64_t usedInternal = bytesBelow(config_.dir / kSoundsFolder) + bytesBelow(config_.dir / kPlaylistFolder);
     c.memories.push_back({"DEV", "", std::string("/") + kSoundsFolder, config_.capacity,
                           config_.capacity - std::min(usedInternal, config_.capacity)});

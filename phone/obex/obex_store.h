@@ -40,6 +40,7 @@ struct StoreConfig {
   uint64_t capacity = 2ull << 30;          // internal memory, bytes
   uint64_t externalCapacity = 8ull << 30;  // external memory, bytes
   bool hostile = false;  // answer with hostile names and malformed packets
+  bool mediaIndex = true;  // offer the media index
 };
 
 enum class SessionEnd { Disconnected, LineClosed, Stopped };

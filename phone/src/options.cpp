@@ -33,6 +33,7 @@ bool applyFault(const std::string& spec, Faults& faults) {
   else if (kind == "busy" && plain) faults.busy = true;
   else if (kind == "flood" && plain) faults.flood = true;
   else if (kind == "hostile" && plain) faults.hostile = true;
+  else if (kind == "noindex" && plain) faults.noIndex = true;
   else if (kind == "cme" && number) faults.cmeError = *number;
   else if (kind == "slow" && number) faults.slow = std::chrono::milliseconds(*number);
   else if (kind == "vanish" && number) faults.vanishAfter = *number;
@@ -80,13 +81,14 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
     }
   }
   options.store.hostile = options.faults.hostile;
+  options.store.mediaIndex = !options.faults.noIndex;
   options.store.model = options.model;
   return options;
 }
 
 std::string usage() {
   return "usage: orin-virtual-phone [--model TEXT] [--imei TEXT] [--fault FAULT]... [--link usb|bluetooth]\n"
-         "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N, hostile\n" +
+         "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N, hostile, noindex\n" +
          std::string(kStoreUsage) +
          "Prints one line per port (COMn DEVICE DESCRIPTION) when ready; stop with SIGTERM.\n";
 }

@@ -20,6 +20,7 @@ struct Faults {
   bool flood = false;                     // streams garbage without end
   std::optional<int> vanishAfter{};       // after N commands, gone mid-answer
   bool hostile = false;                   // the file store sends hostile names and bad packets
+  bool noIndex = false;                   // the file store offers no media index
 };
 
 // How the phone is linked to the PC (see personality_link.h).

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <thread>
 
@@ -52,8 +53,12 @@ class Window {
     thread_.join();
   }
   FeryWindow handle() const { return queue_.handle(); }
+  // The progress records once the job's last one has arrived.
   std::vector<FeryProgress> progress() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, std::chrono::seconds(5), [this] {
+      return !progress_.empty() && progress_.back().code == FERY_PROGRESS_DONE;
+    });
     return progress_;
   }
   std::vector<WindowMessage> messages() {
@@ -71,6 +76,7 @@ class Window {
       if (m.message != FERY_MSG_PROGRESS) return;
       const auto* record = reinterpret_cast<const FeryProgress*>(m.wParam);
       progress_.push_back(*record);
+      arrived_.notify_all();
       if (record->code == FERY_PROGRESS_RUNNING && record->fileDone > 0 && onProgress_) {
         action = std::move(onProgress_);
         onProgress_ = nullptr;
@@ -86,6 +92,7 @@ class Window {
 
   MessageQueue queue_;
   std::mutex mutex_;
+  std::condition_variable arrived_;
   std::vector<int32_t> answers_;
   std::vector<FeryProgress> progress_;
   std::vector<WindowMessage> messages_;
@@ -146,6 +153,22 @@ TEST_F(FerrylinkPhoneTest, ConnectsAndMirrorsEverySongWithItsTagAndTrueSize) {
   uint64_t used = fs::file_size(storeDir() / "Card/Sounds/three.mp3");
   EXPECT_EQ(Fery_UpdateFreeSize64(card.c_str(), 0), 6442450944ull - used);
   EXPECT_EQ(Fery_GetTotalSpace("/not/a/mirror", 0), 0u);
+}
+
+TEST_F(FerrylinkPhoneTest, WithoutAMediaIndexSongsAreMirroredFromListingsAndTheirHeads) {
+  writeSong(storeDir() / "Sounds" / "one.mp3", {"One", "Ann", "First", "Pop", 400});
+  writeSong(storeDir() / "Sounds" / "deep" / "two.mp3", {"Two", "Bob", "Second", "Rock", 20});
+  connect({"--fault", "noindex"});
+  ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
+  EXPECT_EQ(filesBelow(mirrorRoot()), (std::set<std::string>{"Sounds/one.mp3", "Sounds/deep/two.mp3"}));
+  fs::path one = mirrorRoot() / "Sounds" / "one.mp3";
+  EXPECT_EQ(fs::file_size(one), fs::file_size(storeDir() / "Sounds" / "one.mp3"));
+  char title[FERY_TEXT_MAX], artist[FERY_TEXT_MAX], album[FERY_TEXT_MAX], genre[FERY_TEXT_MAX];
+  int32_t ms = 0;
+  ASSERT_EQ(Fery_GetSoundFileTag(one.c_str(), "", title, artist, album, genre, &ms), 1);
+  EXPECT_STREQ(title, "One");
+  EXPECT_STREQ(album, "First");
+  EXPECT_NEAR(ms, orin::test::songMilliseconds(400), 50);
 }
 
 TEST_F(FerrylinkPhoneTest, SendsBothWaysWithProgressAndOverwriteAnswers) {

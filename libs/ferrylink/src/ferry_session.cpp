@@ -336,9 +336,14 @@ bool FerrySession::mirrorFromListings() {
       fs::path file = memories_[i].mirror / relative;
       std::string folder = memories_[i].info.location;
       if (relative.has_parent_path()) folder += "/" + relative.parent_path().generic_string();
-      if (!fetchHead(folder, relative.filename().string(), file, size)) return false;
+      Bytes head;
+      if (!fetchHead(folder, relative.filename().string(), file, size, head)) return false;
       keep.insert(file.string());
-      if (auto tag = readTagFromFile(file)) tags_.set(file, *tag);
+      // The tag texts come from the head; the length from the whole size,
+      // which the sparse file's zeros would hide from a frame scan.
+      SongTag tag = readTagFromFile(file).value_or(SongTag{});
+      tag.durationMs = estimateDurationMs(head, size);
+      tags_.set(file, tag);
     }
     pruneMirror(memories_[i], keep);
   }
@@ -373,9 +378,8 @@ bool FerrySession::listSongsBelow(size_t memory, const std::string& phoneFolder,
 }
 
 bool FerrySession::fetchHead(const std::string& phoneFolder, const std::string& name,
-                             const fs::path& mirrorFile, uint64_t size) {
+                             const fs::path& mirrorFile, uint64_t size, Bytes& head) {
   if (!check(link_->client().setPathAbsolute(phoneFolder))) return false;
-  Bytes head;
   uint64_t wanted = kMaxHeadBytes;
   Outcome outcome = link_->client().get(name, "", [&](const uint8_t* data, size_t n, uint64_t) {
     head.insert(head.end(), data, data + n);

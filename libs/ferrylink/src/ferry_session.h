@@ -86,7 +86,7 @@ class FerrySession {
                       const std::filesystem::path& relative, int depth,
                       std::vector<std::pair<std::filesystem::path, uint64_t>>& songs);
   bool fetchHead(const std::string& phoneFolder, const std::string& name,
-                 const std::filesystem::path& mirrorFile, uint64_t size);
+                 const std::filesystem::path& mirrorFile, uint64_t size, obex::Bytes& head);
   void pruneMirror(const Memory& memory, const std::set<std::string>& keep);
   std::optional<std::vector<std::string>> phonePlaylists();
   int32_t overwriteAnswer(Job& job, const std::string& file);

@@ -3,6 +3,8 @@
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
+#include <algorithm>
+
 namespace orin::ferrylink {
 
 std::optional<SongTag> readTagFromFile(const std::filesystem::path& file) {
@@ -18,6 +20,40 @@ std::optional<SongTag> readTagFromFile(const std::filesystem::path& file) {
   if (auto* properties = ref.audioProperties())
     tag.durationMs = static_cast<uint32_t>(std::max(0, properties->lengthInMilliseconds()));
   return tag;
+}
+
+uint32_t estimateDurationMs(const std::vector<uint8_t>& head, uint64_t fileSize) {
+  size_t pos = 0;
+  if (head.size() >= 10 && head[0] == 'I' && head[1] == 'D' && head[2] == '3')
+    pos = 10 + ((size_t(head[6] & 0x7F) << 21) | (size_t(head[7] & 0x7F) << 14) |
+                (size_t(head[8] & 0x7F) << 7) | (head[9] & 0x7F));
+  static constexpr int kRatesV1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+  static constexpr int kRatesV2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+  static constexpr int kSampleRates[] = {44100, 48000, 32000, 0};
+  for (; pos + 4 <= head.size(); ++pos) {
+    if (head[pos] != 0xFF || (head[pos + 1] & 0xE0) != 0xE0) continue;
+    int version = (head[pos + 1] >> 3) & 3;  // 3 = MPEG-1, 2 = MPEG-2, 0 = MPEG-2.5
+    int layer = (head[pos + 1] >> 1) & 3;    // 1 = Layer III
+    int rateIndex = head[pos + 2] >> 4, sampleIndex = (head[pos + 2] >> 2) & 3;
+    if (version == 1 || layer != 1 || sampleIndex == 3) continue;
+    int kbps = (version == 3 ? kRatesV1 : kRatesV2)[rateIndex];
+    int sampleRate = kSampleRates[sampleIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    if (kbps == 0) continue;
+    int samplesPerFrame = version == 3 ? 1152 : 576;
+    bool mono = (head[pos + 3] >> 6) == 3;
+    size_t sideInfo = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    size_t xing = pos + 4 + sideInfo;
+    if (xing + 12 <= head.size() && (std::equal(head.begin() + xing, head.begin() + xing + 4, "Xing") ||
+                                     std::equal(head.begin() + xing, head.begin() + xing + 4, "Info")) &&
+        (head[xing + 7] & 1)) {
+      uint64_t frames = (uint64_t(head[xing + 8]) << 24) | (uint64_t(head[xing + 9]) << 16) |
+                        (uint64_t(head[xing + 10]) << 8) | head[xing + 11];
+      return static_cast<uint32_t>(frames * samplesPerFrame * 1000 / sampleRate);
+    }
+    uint64_t audio = fileSize > pos ? fileSize - pos : 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(audio * 8 / kbps, UINT32_MAX));
+  }
+  return 0;
 }
 
 void SongTags::set(const std::filesystem::path& mirrorPath, SongTag tag) {

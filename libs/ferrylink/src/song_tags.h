@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orin::ferrylink {
 
@@ -16,6 +17,11 @@ struct SongTag {
 };
 
 std::optional<SongTag> readTagFromFile(const std::filesystem::path& file);
+
+// The length of an MP3 song from its first bytes and its full size: the
+// frame count of a Xing/Info header when there is one, else the size over
+// the first frame's bit rate. 0 when no MPEG Layer III frame is found.
+uint32_t estimateDurationMs(const std::vector<uint8_t>& head, uint64_t fileSize);
 
 class SongTags {
  public:
