@@ -126,6 +126,28 @@ TEST_F(SearchTest, BluetoothPhoneIsFoundOnlyByABluetoothSearch) {
   EXPECT_TRUE(usb.records.empty());
 }
 
+TEST_F(SearchTest, OlderWindowsFindTheBluetoothPhoneThroughItsStackKeys) {
+  test::PhoneProcess phone({"--imei", "356938035643809"});
+  ASSERT_TRUE(phone.ready());
+  const std::string radio = "\\??\\USB#Vid_0a12&Pid_0001#5&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+  const std::string link = "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\"
+                           "##?#USB#Vid_0a12&Pid_0001#5&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\#\\Control";
+  const std::string app = "SOFTWARE\\Widcomm\\BTConfig\\Applications\\0001";
+  reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "MajorVersion", 4);
+  reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "MinorVersion", 10);
+  reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "BuildNumber", 2222);
+  reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "PlatformId", platform::kPlatformWin32Windows);
+  reg::writeString(Hive::LocalMachine, "Enum\\USB\\VID_0A12\\5&1", "Mfg", "Widcomm");
+  reg::writeString(Hive::LocalMachine, "Enum\\USB\\VID_0A12\\5&1", "SymbolicName", radio);
+  reg::writeDword(Hive::LocalMachine, link, "Linked", 1);
+  reg::writeString(Hive::CurrentUser, app, "GUID", "{00001101-0000-1000-8000-00805F9B34FB}");
+  reg::writeDword(Hive::CurrentUser, app, "ComPortNumber", static_cast<uint32_t>(phone.portNumber()));
+
+  auto s = search(CONN_KIND_BLUETOOTH);
+  EXPECT_EQ(s.outcome.result, 1);
+  EXPECT_EQ(s.records, (std::vector<Found>{{0, "Bluetooth", phone.portName(), "", "TAVO M100", "356938035643809"}}));
+}
+
 // Which plugged-in ports a search probes: each port is a recording line
 // that shows every command written to it.
 struct ProbeCase {
