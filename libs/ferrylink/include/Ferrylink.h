@@ -86,8 +86,8 @@ typedef struct FeryNotice {
 #define FERY_ANSWER_YES_TO_ALL 2
 
 /* A progress record. Each notification carries its own record, which is
- * never changed after posting and stays valid until the next transfer
- * call starts or the session is closed. */
+ * never changed after posting and stays valid until the transfer call after
+ * the next one starts, or the session is closed. FeryNotice records alike. */
 typedef struct FeryProgress {
   int32_t code;
   int32_t fileIndex;  /* 1-based number of the current file */

@@ -238,7 +238,7 @@ void FerrySession::disconnect() {
   std::lock_guard lock(call_);
   if (link_) link_->client().disconnect();
   closeLink(0);
-  notifier_.reset();
+  notifier_.clear();
 }
 
 std::string FerrySession::modelName() {

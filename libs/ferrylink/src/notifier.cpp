@@ -13,8 +13,14 @@ void copyText(char* buffer, const std::string& text) {
 
 void Notifier::reset() {
   std::lock_guard lock(mutex_);
-  progress_.clear();
-  notices_.clear();
+  previous_ = std::move(current_);
+  current_ = {};
+}
+
+void Notifier::clear() {
+  std::lock_guard lock(mutex_);
+  previous_ = {};
+  current_ = {};
 }
 
 void Notifier::progress(FeryWindow window, const FeryProgress& record) {
@@ -23,7 +29,7 @@ void Notifier::progress(FeryWindow window, const FeryProgress& record) {
   FeryProgress* posted = owned.get();
   {
     std::lock_guard lock(mutex_);
-    progress_.push_back(std::move(owned));
+    current_.progress.push_back(std::move(owned));
   }
   platform::postMessage(window, FERY_MSG_PROGRESS, reinterpret_cast<platform::WParam>(posted), 0);
 }
@@ -41,7 +47,7 @@ void Notifier::notice(FeryWindow window, const char* textName, const std::string
   FeryNotice* posted = owned.get();
   {
     std::lock_guard lock(mutex_);
-    notices_.push_back(std::move(owned));
+    current_.notices.push_back(std::move(owned));
   }
   platform::postMessage(window, FERY_MSG_NOTICE, reinterpret_cast<platform::WParam>(textName),
                         reinterpret_cast<platform::LParam>(posted));

@@ -1,7 +1,8 @@
 #pragma once
 // Notifications to the caller's windows. Each posted record is owned here,
-// never changed after posting, and kept until reset() (the start of the
-// next job or the end of the session), so the window may read it late.
+// never changed after posting, and kept until the second reset() after it
+// (the job after next starts, or the session ends), so a window may still
+// read the records of the job before the running one.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@ namespace orin::ferrylink {
 class Notifier {
  public:
   void reset();
+  void clear();
   void progress(FeryWindow window, const FeryProgress& record);
   // A language text with up to one text value (kind FERY_NOTICE_VALUE1) or
   // none (FERY_NOTICE_PLAIN).
@@ -23,8 +25,11 @@ class Notifier {
 
  private:
   std::mutex mutex_;
-  std::vector<std::unique_ptr<FeryProgress>> progress_;
-  std::vector<std::unique_ptr<FeryNotice>> notices_;
+  struct Records {
+    std::vector<std::unique_ptr<FeryProgress>> progress;
+    std::vector<std::unique_ptr<FeryNotice>> notices;
+  };
+  Records current_, previous_;
 };
 
 // Copies text into a FERY_TEXT_MAX buffer, cut so the terminator fits.
