@@ -22,14 +22,20 @@ class OrinPhoneToolTest : public orin::test::PhoneStoreTest {
     return runProgram(args, output ? output : &ignored);
   }
 
-  // Installs LinkCore in a "Common" folder and records the phone there.
-  void recordPhone(int obexPort) {
+  // Installs LinkCore in a "Common" folder; the folder.
+  fs::path installLinkCore() {
     fs::path common = home().path() / "Common";
     fs::create_directories(common);
     fs::create_symlink(program("LinkCore.so"), common / "LinkCore.so");
     orin::platform::registry::writeString(orin::platform::Hive::LocalMachine,
                                           "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir",
                                           common.string());
+    return common;
+  }
+
+  // Installs LinkCore and records the phone in its connection file.
+  void recordPhone(int obexPort) {
+    fs::path common = installLinkCore();
     orin::test::writeFile((common / "Conninfo.ini").string(),
                           "[CONNINFO]\nCONN_TRANS=11\nCONN_PHONE=TAVO M100\nCONN_DEVICE=USB\n"
                           "CONN_PORT=COM" + std::to_string(obexPort) + "\nCONN_MODEM=COM" +
@@ -68,6 +74,18 @@ TEST_F(OrinPhoneToolTest, CopiesListsAndDeletesOnTheRecordedPhone) {
   EXPECT_NE(out.find("Card       total 8589934592 bytes"), std::string::npos);
   ASSERT_EQ(run({"playlists"}, &out), 0);
   EXPECT_NE(out.find("0 of at most 20 playlists"), std::string::npos);
+}
+
+TEST_F(OrinPhoneToolTest, SearchRecordsThePhoneForLaterCommands) {
+  orin::test::writeSong(storeDir() / "Sounds" / "found.mp3", {"Found", "", "", "", 5});
+  int port = startPhone({"--link", "usb"});
+  ASSERT_GT(port, 0);
+  installLinkCore();
+  std::string out;
+  ASSERT_EQ(run({"search", "--usb", "--record"}, &out), 0);
+  EXPECT_NE(out.find("COM" + std::to_string(port)), std::string::npos);
+  ASSERT_EQ(run({"ls"}, &out), 0);
+  EXPECT_NE(out.find("found.mp3"), std::string::npos);
 }
 
 TEST_F(OrinPhoneToolTest, ClearExitCodes) {
