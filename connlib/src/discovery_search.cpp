@@ -162,10 +162,10 @@ void copyText(char (&field)[N], const std::string& text) {
   copyText(field, N, text);
 }
 
-void endWithScanError(SearchOutcome& outcome, const std::string& message) {
+// A failed device scan is told on the debug output and to the caller.
+void noteScanError(SearchOutcome& outcome, const std::string& message) {
   platform::OutputDebugString("[LINKCORE] " + message);
   outcome.usbScanErrors.push_back(message);
-  outcome.result = 2;
 }
 
 // The Bluetooth candidates: the serial ports of the Bluetooth stacks, when
@@ -176,10 +176,7 @@ PortList bluetoothCandidates(SearchOutcome& outcome, bool& failed, bool keepUsbD
   PortList list;
   bool radio = discovery::FindUsbBluetoothRadio();
   if (!radio) {
-    if (auto error = discovery::ListUsbDevices(list); !error.empty()) {
-      platform::OutputDebugString("[LINKCORE] " + error);
-      outcome.usbScanErrors.push_back(error);
-    }
+    if (auto error = discovery::ListUsbDevices(list); !error.empty()) noteScanError(outcome, error);
     radio = std::any_of(list.begin(), list.end(),
                         [](const PortInfo& e) { return contains(toUpper(e.description), "BLUETOOTH"); });
     if (radio || !keepUsbDevices) list.clear();
@@ -187,7 +184,7 @@ PortList bluetoothCandidates(SearchOutcome& outcome, bool& failed, bool keepUsbD
   }
   auto listed = discovery::ListCandidatePorts(list, false, true);
   if (listed.failed()) {
-    endWithScanError(outcome, listed.error);
+    noteScanError(outcome, listed.error);
     failed = true;
     return {};
   }
@@ -217,7 +214,7 @@ SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData
     if (!olderUsb || discovery::IsPhoneUsbLinked() == 1) {
       auto listed = discovery::ListCandidatePorts(list, true, true);
       if (listed.failed()) {
-        endWithScanError(outcome, listed.error);
+        noteScanError(outcome, listed.error);
         return outcome;
       }
     }
