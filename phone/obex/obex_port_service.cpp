@@ -17,7 +17,9 @@ void ObexPortService::onBytes(std::string_view bytes, PortOutput& out) {
 void ObexPortService::answer(const std::vector<uint8_t>& bytes) {
   if (!out_ || gone_) return;
   std::string text(bytes.begin(), bytes.end());
-  if (faults_.vanishAfter && ++answers_ >= *faults_.vanishAfter) {
+  ++answers_;
+  if (faults_.muteAfter && answers_ > *faults_.muteAfter) return;
+  if (faults_.vanishAfter && answers_ >= *faults_.vanishAfter) {
     out_->send(text.substr(0, text.size() / 2), faults_.slow);
     out_->hangUp();
     gone_ = true;

@@ -2,7 +2,8 @@
 // The phone's OBEX port: its byte stream goes to an OBEX session of the
 // file store, whose answers are queued on the port's output. The phone's
 // faults apply: "slow" delays every answer, "vanish:N" sends half of the
-// N-th answer and pulls the phone out.
+// N-th answer and pulls the phone out, "mute:N" answers nothing after the
+// N-th answer.
 #include <memory>
 
 #include "obex_store.h"

@@ -37,6 +37,7 @@ bool applyFault(const std::string& spec, Faults& faults) {
   else if (kind == "cme" && number) faults.cmeError = *number;
   else if (kind == "slow" && number) faults.slow = std::chrono::milliseconds(*number);
   else if (kind == "vanish" && number) faults.vanishAfter = *number;
+  else if (kind == "mute" && number) faults.muteAfter = *number;
   else return false;
   return true;
 }
@@ -88,7 +89,7 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
 
 std::string usage() {
   return "usage: orin-virtual-phone [--model TEXT] [--imei TEXT] [--fault FAULT]... [--link usb|bluetooth]\n"
-         "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N, hostile, noindex\n" +
+         "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N, hostile, noindex, mute:N\n" +
          std::string(kStoreUsage) +
          "Prints one line per port (COMn DEVICE DESCRIPTION) when ready; stop with SIGTERM.\n";
 }

@@ -21,6 +21,7 @@ struct Faults {
   std::optional<int> vanishAfter{};       // after N commands, gone mid-answer
   bool hostile = false;                   // the file store sends hostile names and bad packets
   bool noIndex = false;                   // the file store offers no media index
+  std::optional<int> muteAfter{};         // after N OBEX answers, the file store falls silent
 };
 
 // How the phone is linked to the PC (see personality_link.h).

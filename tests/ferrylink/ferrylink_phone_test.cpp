@@ -115,6 +115,16 @@ class FerrylinkPhoneTest : public orin::test::PhoneStoreTest {
     return model;
   }
   std::string internal() const { return (mirrorRoot() / "Sounds").string(); }
+  // Whether the window given at Fery_Initalize got 0x87BB with this reason.
+  bool agentTold(uintptr_t reason) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const WindowMessage& m : agent_.messages())
+        if (m.message == FERY_MSG_AGENT && m.wParam == reason) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
 
   Window agent_;
 };
@@ -343,16 +353,16 @@ TEST_F(FerrylinkPhoneTest, PhoneVanishingMidTransferEndsTheCallAndTellsTheWindow
   std::string list = fileList({mirrorRoot() / "Sounds" / "big.mp3"});
   EXPECT_EQ(Fery_SendToPC(list.c_str(), pc.string().c_str(), window.handle()), 0);
   EXPECT_TRUE(filesBelow(pc).empty());
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  bool told = false;
-  while (!told && std::chrono::steady_clock::now() < deadline) {
-    for (const WindowMessage& m : agent_.messages())
-      told = told || (m.message == FERY_MSG_AGENT && m.wParam == FERY_AGENT_LINE_LOST);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(told);
+  EXPECT_TRUE(agentTold(FERY_AGENT_LINE_LOST));
   EXPECT_EQ(Fery_GetTotalSpace(internal().c_str(), 0), 0u);  // the phone is gone
   EXPECT_EQ(filesBelow(mirrorRoot()), std::set<std::string>{"Sounds/big.mp3"});
+}
+
+TEST_F(FerrylinkPhoneTest, APhoneThatFallsSilentEndsTheCallAfterTheAnswerTimeOut) {
+  connect({"--fault", "mute:2"});  // answers CONNECT and the capability object only
+  EXPECT_EQ(Fery_GetAllSoundFiles(0), 0);
+  EXPECT_TRUE(agentTold(FERY_AGENT_SILENT));
+  EXPECT_EQ(Fery_GetTotalSpace(internal().c_str(), 0), 0u);
 }
 
 TEST_F(FerrylinkPhoneTest, HostileNamesNeverLeaveTheMirrorAndBadPacketsFail) {
