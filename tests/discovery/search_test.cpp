@@ -148,6 +148,32 @@ TEST_F(SearchTest, OlderWindowsFindTheBluetoothPhoneThroughItsStackKeys) {
   EXPECT_EQ(s.records, (std::vector<Found>{{0, "Bluetooth", phone.portName(), "", "TAVO M100", "356938035643809"}}));
 }
 
+TEST_F(SearchTest, WindowsMeFindsTheUsbPhoneThroughItsDriverKeys) {
+  test::PhoneProcess phone({"--imei", "356938035643809"});
+  ASSERT_TRUE(phone.ready());
+  const std::string symbolic = "\\??\\USB#Vid_0b1e&Pid_0002#6&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+  const std::string link = "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\"
+                           "##?#USB#Vid_0b1e&Pid_0002#6&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\#\\Control";
+  const std::string port = "Enum\\QM118CR\\Modem\\0001";
+  reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "MajorVersion", 4);
+  reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "MinorVersion", 90);
+  reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "PlatformId", platform::kPlatformWin32Windows);
+  reg::writeString(Hive::LocalMachine, "Enum\\USB\\VID_0B1E\\6&2", "Mfg", "Orin Electronics");
+  reg::writeString(Hive::LocalMachine, "Enum\\USB\\VID_0B1E\\6&2", "SymbolicName", symbolic);
+  reg::writeString(Hive::LocalMachine, port, "PORTNAME", phone.portName());
+  reg::writeString(Hive::LocalMachine, port, "FRIENDLYNAME", "TAVO Mobile USB WMC Data Modem");
+  reg::writeString(Hive::LocalMachine, port, "CRUpperDeviceId", "USB\\VID_0B1E&PID_0002\\0001");
+  reg::writeString(Hive::DynData, "Config Manager\\Enum\\C29A0A0", "HardWareKey", "USB\\VID_0B1E&PID_0002\\0001");
+
+  // Until the phone's USB interface is linked nothing is searched.
+  EXPECT_EQ(search(CONN_KIND_USB).outcome.result, 2);
+  reg::writeDword(Hive::LocalMachine, link, "Linked", 1);
+  auto s = search(CONN_KIND_USB);
+  EXPECT_EQ(s.outcome.result, 1);
+  EXPECT_EQ(s.records,
+            (std::vector<Found>{{0, "USB", phone.portName(), phone.portName(), "TAVO M100", "356938035643809"}}));
+}
+
 // Which plugged-in ports a search probes: each port is a recording line
 // that shows every command written to it.
 struct ProbeCase {
