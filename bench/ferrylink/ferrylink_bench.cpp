@@ -41,11 +41,12 @@ struct Phone {
 
 Phone startPhone(const fs::path& store) {
   Phone phone;
-  phone.process = std::make_unique<ChildProcess>(
-      std::vector<std::string>{orin::test::program("orin-virtual-phone"), "--store", store.string(), "--link", "usb"});
+  phone.process = std::make_unique<ChildProcess>(std::vector<std::string>{
+      orin::test::program("orin-virtual-phone"), "--store", store.string(), "--link", "usb"});
   for (int i = 0; i < 3; ++i) {
     auto line = phone.process->readLine();
-    if (line && line->find("OBEX") != std::string::npos) phone.obexPort = std::stoi(line->substr(3));
+    if (line && line->find("OBEX") != std::string::npos)
+      phone.obexPort = std::stoi(line->substr(3));
   }
   return phone;
 }
@@ -93,7 +94,12 @@ void BM_RawPtyCopy(benchmark::State& state) {
   close(master);
   close(slave);
 }
-BENCHMARK(BM_RawPtyCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RawPtyCopy)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_SongToPhone(benchmark::State& state) {
   orin::test::TempHome home;
@@ -119,7 +125,8 @@ BENCHMARK(BM_SongToPhone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 
 void BM_SongToPc(benchmark::State& state) {
   orin::test::TempHome home;
-  orin::test::writeSong(home.path() / "phone" / "Sounds" / "big.mp3", {"Big", "", "", "", 0, kSongBytes});
+  orin::test::writeSong(home.path() / "phone" / "Sounds" / "big.mp3",
+                        {"Big", "", "", "", 0, kSongBytes});
   Phone phone = startPhone(home.path() / "phone");
   if (!connectTo(phone, home.path() / "orin3g") || !Fery_GetAllSoundFiles(0)) {
     state.SkipWithError("no phone");
@@ -146,7 +153,7 @@ const fs::path& storeWith(int count) {
     fs::path first = songs / "song00000.mp3";
     orin::test::writeSong(first, {"Song", "Artist", "Album", "Pop", 4});
     for (int i = 1; i < count; ++i) {
-      char name[32];
+      char name[48];
       snprintf(name, sizeof name, "album%03d/song%05d.mp3", i / 100, i);
       fs::create_directories((songs / name).parent_path());
       fs::copy_file(first, songs / name);
@@ -163,7 +170,8 @@ void BM_ConnectAndMirror(benchmark::State& state) {
     Phone phone = startPhone(base / "phone");
     fs::remove_all(base / "orin3g");
     state.ResumeTiming();
-    if (!connectTo(phone, base / "orin3g") || !Fery_GetAllSoundFiles(0)) state.SkipWithError("mirror failed");
+    if (!connectTo(phone, base / "orin3g") || !Fery_GetAllSoundFiles(0))
+      state.SkipWithError("mirror failed");
     state.PauseTiming();
     Fery_Disconnect();
     phone.process.reset();
@@ -171,8 +179,13 @@ void BM_ConnectAndMirror(benchmark::State& state) {
   }
   state.counters["songs"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_ConnectAndMirror)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)
-    ->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ConnectAndMirror)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 }  // namespace
 

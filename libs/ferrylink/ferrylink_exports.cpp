@@ -66,7 +66,8 @@ int32_t Fery_GetSoundFileTag(const char* mirrorPath, const char*, char* title, c
   copyText(artist, tag->artist);
   copyText(album, tag->album);
   copyText(genre, tag->genre);
-  if (durationMs) *durationMs = static_cast<int32_t>(std::min<uint32_t>(tag->durationMs, INT32_MAX));
+  if (durationMs)
+    *durationMs = static_cast<int32_t>(std::min<uint32_t>(tag->durationMs, INT32_MAX));
   return 1;
 }
 
@@ -128,7 +129,8 @@ int32_t Fery_GetPlayList(FeryWindow window, int32_t first, int32_t count, FeryNa
   if (first < 0 || count < 0 || (count > 0 && !names) || !session().playlistNames(window, found))
     return 0;
   if (static_cast<size_t>(first) + static_cast<size_t>(count) > found.size()) return 0;
-  for (int32_t i = 0; i < count; ++i) copyText(names[i].text, found[static_cast<size_t>(first + i)]);
+  for (int32_t i = 0; i < count; ++i)
+    copyText(names[i].text, found[static_cast<size_t>(first + i)]);
   return 1;
 }
 

@@ -1,16 +1,15 @@
 #include "obex_store.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <vector>
@@ -120,13 +119,14 @@ bool ObexStore::prepare() {
   std::error_code ec;
   fs::create_directories(config_.dir / kSoundsFolder, ec);
   fs::create_directories(config_.dir / kPlaylistFolder, ec);
-  if (!config_.externalName.empty()) fs::create_directories(config_.externalDir / kSoundsFolder, ec);
+  if (!config_.externalName.empty())
+    fs::create_directories(config_.externalDir / kSoundsFolder, ec);
   removeUnfinished(config_.dir);
   if (!config_.externalName.empty()) removeUnfinished(config_.externalDir);
   if (config_.hostile) {
     std::ofstream(config_.dir / kPlaylistFolder / "HOSTILE.pls")
-        << "../../../escape.mp3>C:/Sounds/../../up.mp3:/Sounds/ctl\x01.mp3>C:" << std::string(700, 'z')
-        << ".mp3>S:C:/abs/drive.mp3>C:/Sounds/fine.mp3>C\n";
+        << "../../../escape.mp3>C:/Sounds/../../up.mp3:/Sounds/ctl\x01.mp3>C:"
+        << std::string(700, 'z') << ".mp3>S:C:/abs/drive.mp3>C:/Sounds/fine.mp3>C\n";
   }
   return fs::is_directory(config_.dir / kSoundsFolder) &&
          fs::is_directory(config_.dir / kPlaylistFolder);
@@ -143,7 +143,9 @@ class StoreSession {
   // Handles one whole packet; false once the client has disconnected.
   bool onPacket(const uint8_t* data, size_t size) {
     uint8_t op = data[0];
-    auto prefix = op == kOpConnect ? Prefix::Connect : op == kOpSetPath ? Prefix::SetPath : Prefix::None;
+    auto prefix = op == kOpConnect   ? Prefix::Connect
+                  : op == kOpSetPath ? Prefix::SetPath
+                                     : Prefix::None;
     auto request = decode(data, size, prefix);
     if (!request) {
       reply(kRspBadRequest);
@@ -161,16 +163,34 @@ class StoreSession {
   // Returns false when the session ends.
   bool handle(const Packet& request) {
     switch (request.code) {
-      case kOpConnect: onConnect(request); return true;
-      case kOpDisconnect: dropTransfers(); reply(kRspSuccess); return false;
-      case kOpSetPath: onSetPath(request); return true;
-      case kOpAbort: dropTransfers(); reply(kRspSuccess); return true;
-      case kOpAction: onAction(request); return true;
+      case kOpConnect:
+        onConnect(request);
+        return true;
+      case kOpDisconnect:
+        dropTransfers();
+        reply(kRspSuccess);
+        return false;
+      case kOpSetPath:
+        onSetPath(request);
+        return true;
+      case kOpAbort:
+        dropTransfers();
+        reply(kRspSuccess);
+        return true;
+      case kOpAction:
+        onAction(request);
+        return true;
       case kOpGet:
-      case kOpGet | kFinalBit: onGet(request); return true;
+      case kOpGet | kFinalBit:
+        onGet(request);
+        return true;
       case kOpPut:
-      case kOpPut | kFinalBit: onPut(request); return true;
-      default: reply(kRspBadRequest); return true;
+      case kOpPut | kFinalBit:
+        onPut(request);
+        return true;
+      default:
+        reply(kRspBadRequest);
+        return true;
     }
   }
 
@@ -191,7 +211,8 @@ class StoreSession {
     const Header* target = request.find(kHdrTarget);
     std::vector<Header> headers;
     uint8_t code = kRspSuccess;
-    if (target && target->data == Bytes(kSecurityTarget, kSecurityTarget + strlen(kSecurityTarget))) {
+    if (target &&
+        target->data == Bytes(kSecurityTarget, kSecurityTarget + strlen(kSecurityTarget))) {
       code = checkCode(request, headers);
     } else if (target && target->data == kFolderBrowsingUuid) {
       headers.push_back(Header::u32(kHdrConnectionId, 1));
@@ -201,7 +222,8 @@ class StoreSession {
     dropTransfers();
     Packet p;
     p.code = code;
-    p.prefix = {0x10, 0x00, static_cast<uint8_t>(kDefaultMtu >> 8), static_cast<uint8_t>(kDefaultMtu & 0xFF)};
+    p.prefix = {0x10, 0x00, static_cast<uint8_t>(kDefaultMtu >> 8),
+                static_cast<uint8_t>(kDefaultMtu & 0xFF)};
     p.headers = std::move(headers);
     send_(encode(p));
   }
@@ -346,7 +368,8 @@ class StoreSession {
     }
     std::vector<Header> headers;
     if (!get_.sentLength) {
-      headers.push_back(Header::u32(kHdrLength, static_cast<uint32_t>(std::min<uint64_t>(get_.total, UINT32_MAX))));
+      headers.push_back(Header::u32(
+          kHdrLength, static_cast<uint32_t>(std::min<uint64_t>(get_.total, UINT32_MAX))));
       get_.sentLength = true;
     }
     Packet p;
@@ -354,10 +377,12 @@ class StoreSession {
     size_t room = peerMtu_ - encodedSize(p) - 3;
     Bytes body(std::min<uint64_t>(room, get_.total - get_.sent));
     if (get_.file) {
-      get_.file->read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
+      get_.file->read(reinterpret_cast<char*>(body.data()),
+                      static_cast<std::streamsize>(body.size()));
       body.resize(static_cast<size_t>(get_.file->gcount()));
     } else {
-      std::copy_n(get_.memory.begin() + static_cast<std::ptrdiff_t>(get_.sent), body.size(), body.begin());
+      std::copy_n(get_.memory.begin() + static_cast<std::ptrdiff_t>(get_.sent), body.size(),
+                  body.begin());
     }
     get_.sent += body.size();
     bool last = get_.sent >= get_.total || body.empty();
@@ -378,8 +403,10 @@ class StoreSession {
       for (const auto& item : fs::directory_iterator(*folder, ec)) {
         std::string name = item.path().filename().string();
         if (name.rfind(".part-", 0) == 0) continue;
-        if (item.is_directory(ec)) entries.push_back({name, true, 0});
-        else if (item.is_regular_file(ec)) entries.push_back({name, false, item.file_size(ec)});
+        if (item.is_directory(ec))
+          entries.push_back({name, true, 0});
+        else if (item.is_regular_file(ec))
+          entries.push_back({name, false, item.file_size(ec)});
       }
     }
     if (config_.hostile) addHostileNames(entries);
@@ -400,13 +427,15 @@ class StoreSession {
     c.model = config_.model;
     c.playlistMax = config_.playlistMax;
     c.mediaIndex = config_.mediaIndex;
-    uint64_t usedInternal = bytesBelow(config_.dir / kSoundsFolder) + bytesBelow(config_.dir / kPlaylistFolder);
+    uint64_t usedInternal =
+        bytesBelow(config_.dir / kSoundsFolder) + bytesBelow(config_.dir / kPlaylistFolder);
     c.memories.push_back({"DEV", "", std::string("/") + kSoundsFolder, config_.capacity,
                           config_.capacity - std::min(usedInternal, config_.capacity)});
     if (!config_.externalName.empty()) {
       uint64_t used = bytesBelow(config_.externalDir / kSoundsFolder);
       c.memories.push_back({"MMC", config_.externalName,
-                            "/" + config_.externalName + "/" + kSoundsFolder, config_.externalCapacity,
+                            "/" + config_.externalName + "/" + kSoundsFolder,
+                            config_.externalCapacity,
                             config_.externalCapacity - std::min(used, config_.externalCapacity)});
     }
     return c;
@@ -418,10 +447,12 @@ class StoreSession {
     if (!config_.externalName.empty()) roots.push_back(config_.externalDir / kSoundsFolder);
     for (size_t memory = 0; memory < roots.size(); ++memory) {
       std::error_code ec;
-      for (fs::recursive_directory_iterator it(roots[memory], ec), end; !ec && it != end; it.increment(ec)) {
+      for (fs::recursive_directory_iterator it(roots[memory], ec), end; !ec && it != end;
+           it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         std::string relative = fs::relative(it->path(), roots[memory], ec).generic_string();
-        if (relative.find("/.part-") != std::string::npos || relative.rfind(".part-", 0) == 0) continue;
+        if (relative.find("/.part-") != std::string::npos || relative.rfind(".part-", 0) == 0)
+          continue;
         IndexEntry entry = store_.tags_->get(it->path(), it->file_size(ec));
         entry.memory = static_cast<int32_t>(memory);
         entry.path = relative;
@@ -452,7 +483,8 @@ class StoreSession {
     const Header* to = request.find(kHdrDestName);
     if (!action || action->value != kActionMove || !from || !to) return reply(kRspBadRequest);
     auto source = from->asText(), target = to->asText();
-    if (!source || !target || !safeComponent(*source) || !safeComponent(*target)) return reply(kRspForbidden);
+    if (!source || !target || !safeComponent(*source) || !safeComponent(*target))
+      return reply(kRspForbidden);
     auto folder = resolve(path_);
     if (!folder || (!inSongs(path_) && !inPlaylists())) return reply(kRspForbidden);
     std::error_code ec;
@@ -475,14 +507,17 @@ class StoreSession {
           put_.name = h.asText();
           if (!put_.name) put_.failed = kRspBadRequest;
           break;
-        case kHdrLength: put_.announced = h.value; break;
+        case kHdrLength:
+          put_.announced = h.value;
+          break;
         case kHdrBody:
         case kHdrEndOfBody:
           put_.hasBody = true;
           if (!put_.failed && put_.fd < 0 && !openPut()) break;
           if (put_.fd >= 0 && !writeAll(h.data)) put_.failed = kRspInternalError;
           break;
-        default: break;
+        default:
+          break;
       }
     }
     if (!put_.failed && !request.final() && put_.fd < 0 && put_.name) openPut();
@@ -494,7 +529,9 @@ class StoreSession {
       }
       return reply(kRspContinue);
     }
-    uint8_t code = put_.failed ? put_.failed : put_.hasBody || put_.fd >= 0 ? completePut() : deleteNamed();
+    uint8_t code = put_.failed                    ? put_.failed
+                   : put_.hasBody || put_.fd >= 0 ? completePut()
+                                                  : deleteNamed();
     if (code != kRspSuccess) dropTransfers();
     put_ = {};
     reply(code);
@@ -545,7 +582,8 @@ class StoreSession {
     if (put_.fd < 0 && !openPut()) return put_.failed;
     ::close(put_.fd);
     put_.fd = -1;
-    if (put_.received > freeBytes(memoryOf(path_)) + existingSize(put_.target)) return kRspDatabaseFull;
+    if (put_.received > freeBytes(memoryOf(path_)) + existingSize(put_.target))
+      return kRspDatabaseFull;
     std::error_code ec;
     fs::rename(put_.temp, put_.target, ec);
     if (ec) return kRspInternalError;

@@ -17,8 +17,8 @@
 // aborted or broken PUT leaves nothing behind.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,8 +39,8 @@ struct StoreConfig {
   std::string model = "ORIN-V100";
   uint64_t capacity = 2ull << 30;          // internal memory, bytes
   uint64_t externalCapacity = 8ull << 30;  // external memory, bytes
-  bool hostile = false;  // answer with hostile names and malformed packets
-  bool mediaIndex = true;  // offer the media index
+  bool hostile = false;                    // answer with hostile names and malformed packets
+  bool mediaIndex = true;                  // offer the media index
 };
 
 enum class SessionEnd { Disconnected, LineClosed, Stopped };

@@ -133,9 +133,11 @@ TEST_F(FerrylinkPhoneTest, ConnectsAndMirrorsEverySongWithItsTagAndTrueSize) {
   writeSong(storeDir() / "Sounds" / "one.mp3", {"One", "Ann", "First", "Pop", 40});
   writeSong(storeDir() / "Sounds" / "live" / "two.mp3", {"Two", "Bob", "Second", "Rock", 80});
   writeSong(storeDir() / "Card" / "Sounds" / "three.mp3", {"Drei", "Çé", "Third", "Jazz", 20});
-  writeSong(mirrorRoot() / "Sounds" / "gone.mp3", {"Gone", "", "", "", 5});  // a song no longer there
-  EXPECT_EQ(connect({"--external", "Card", "--model", "TAVO X9", "--external-capacity", "6442450944"}),
-            "TAVO X9");
+  writeSong(mirrorRoot() / "Sounds" / "gone.mp3",
+            {"Gone", "", "", "", 5});  // a song no longer there
+  EXPECT_EQ(
+      connect({"--external", "Card", "--model", "TAVO X9", "--external-capacity", "6442450944"}),
+      "TAVO X9");
   char name[FERY_TEXT_MAX] = "junk";
   Fery_GetModelName(name);
   EXPECT_STREQ(name, "TAVO X9");
@@ -144,8 +146,9 @@ TEST_F(FerrylinkPhoneTest, ConnectsAndMirrorsEverySongWithItsTagAndTrueSize) {
   ASSERT_EQ(Fery_AddFolderInfo("Card\\Sounds"), 1);
   ASSERT_EQ(Fery_GetAllSoundFiles(agent_.handle()), 1);
 
-  EXPECT_EQ(filesBelow(mirrorRoot()), (std::set<std::string>{"Sounds/one.mp3", "Sounds/live/two.mp3",
-                                                             "Card/Sounds/three.mp3"}));
+  EXPECT_EQ(
+      filesBelow(mirrorRoot()),
+      (std::set<std::string>{"Sounds/one.mp3", "Sounds/live/two.mp3", "Card/Sounds/three.mp3"}));
   EXPECT_EQ(fs::file_size(mirrorRoot() / "Sounds/live/two.mp3"),
             fs::file_size(storeDir() / "Sounds/live/two.mp3"));
   char title[FERY_TEXT_MAX], artist[FERY_TEXT_MAX], album[FERY_TEXT_MAX], genre[FERY_TEXT_MAX];
@@ -170,7 +173,8 @@ TEST_F(FerrylinkPhoneTest, WithoutAMediaIndexSongsAreMirroredFromListingsAndThei
   writeSong(storeDir() / "Sounds" / "deep" / "two.mp3", {"Two", "Bob", "Second", "Rock", 20});
   connect({"--fault", "noindex"});
   ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
-  EXPECT_EQ(filesBelow(mirrorRoot()), (std::set<std::string>{"Sounds/one.mp3", "Sounds/deep/two.mp3"}));
+  EXPECT_EQ(filesBelow(mirrorRoot()),
+            (std::set<std::string>{"Sounds/one.mp3", "Sounds/deep/two.mp3"}));
   fs::path one = mirrorRoot() / "Sounds" / "one.mp3";
   EXPECT_EQ(fs::file_size(one), fs::file_size(storeDir() / "Sounds" / "one.mp3"));
   char title[FERY_TEXT_MAX], artist[FERY_TEXT_MAX], album[FERY_TEXT_MAX], genre[FERY_TEXT_MAX];
@@ -195,24 +199,29 @@ TEST_F(FerrylinkPhoneTest, SendsBothWaysWithProgressAndOverwriteAnswers) {
     auto progress = window.progress();
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(std::count_if(progress.begin(), progress.end(),
-                            [](auto& p) { return p.code == FERY_PROGRESS_OVERWRITE; }), 1);
+                            [](auto& p) { return p.code == FERY_PROGRESS_OVERWRITE; }),
+              1);
     const FeryProgress& last = progress.back();
     EXPECT_EQ(last.code, FERY_PROGRESS_DONE);
     EXPECT_EQ(last.result, 1);
     EXPECT_EQ(last.fileCount, 2);
     EXPECT_EQ(last.jobDone, last.jobTotal);
   }
-  EXPECT_NE(readFile((storeDir() / "Sounds/old.mp3").string()), readFile((pc / "old.mp3").string()));
-  EXPECT_EQ(readFile((storeDir() / "Sounds/fresh.mp3").string()), readFile((pc / "fresh.mp3").string()));
+  EXPECT_NE(readFile((storeDir() / "Sounds/old.mp3").string()),
+            readFile((pc / "old.mp3").string()));
+  EXPECT_EQ(readFile((storeDir() / "Sounds/fresh.mp3").string()),
+            readFile((pc / "fresh.mp3").string()));
   {
     Window window({FERY_ANSWER_YES_TO_ALL});
     EXPECT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, window.handle()), 1);
   }
-  EXPECT_EQ(readFile((storeDir() / "Sounds/old.mp3").string()), readFile((pc / "old.mp3").string()));
+  EXPECT_EQ(readFile((storeDir() / "Sounds/old.mp3").string()),
+            readFile((pc / "old.mp3").string()));
 
   fs::path upload = home().path() / "upload";
   fs::create_directories(upload);
-  std::string back = fileList({mirrorRoot() / "Sounds" / "fresh.mp3", mirrorRoot() / "Sounds" / "old.mp3"});
+  std::string back =
+      fileList({mirrorRoot() / "Sounds" / "fresh.mp3", mirrorRoot() / "Sounds" / "old.mp3"});
   Window window;
   ASSERT_EQ(Fery_SendToPC(back.c_str(), upload.string().c_str(), window.handle()), 1);
   EXPECT_EQ(readFile((upload / "fresh.mp3").string()), readFile((pc / "fresh.mp3").string()));
@@ -242,7 +251,7 @@ TEST_F(FerrylinkPhoneTest, CancelFromAnotherThreadLeavesNoHalfFileOnEitherSide) 
   }
   EXPECT_EQ(filesBelow(pc), std::set<std::string>{"large.mp3"});
   EXPECT_GT(Fery_GetTotalSpace(internal().c_str(), 0), 0u);  // the session goes on
-  EXPECT_EQ(Fery_TransferCancle(), 1);                        // nothing runs: no effect
+  EXPECT_EQ(Fery_TransferCancle(), 1);                       // nothing runs: no effect
 }
 
 TEST_F(FerrylinkPhoneTest, DeletesPhoneSongsAndTheirMirrors) {
@@ -327,7 +336,8 @@ TEST_F(FerrylinkPhoneTest, SecurityCodeRightAndWrong) {
   int32_t codeSet = -1;
   ASSERT_EQ(Fery_VAULTKEEP_Connect(port, &codeSet, "", 0, kUsb), 1);
   EXPECT_EQ(codeSet, 1);
-  for (const char* wrong : {"1234", "", "43210"}) EXPECT_EQ(Fery_VAULTKEEPTOOL_CheckPass(wrong), 0) << wrong;
+  for (const char* wrong : {"1234", "", "43210"})
+    EXPECT_EQ(Fery_VAULTKEEPTOOL_CheckPass(wrong), 0) << wrong;
   EXPECT_EQ(Fery_VAULTKEEPTOOL_CheckPass("4321"), 1);
   Fery_VAULTKEEP_Disconnect();
   EXPECT_EQ(Fery_VAULTKEEPTOOL_CheckPass("4321"), 0);  // no session
@@ -371,7 +381,8 @@ TEST_F(FerrylinkPhoneTest, HostileNamesNeverLeaveTheMirrorAndBadPacketsFail) {
   ASSERT_EQ(Fery_GetAllSoundFiles(agent_.handle()), 1);
   // Only names that are plain components are mirrored; nothing appears
   // outside the mirror root, none of the hostile names in it.
-  EXPECT_EQ(filesBelow(mirrorRoot()), (std::set<std::string>{"Sounds/fine.mp3", "Sounds/malformed.mp3"}));
+  EXPECT_EQ(filesBelow(mirrorRoot()),
+            (std::set<std::string>{"Sounds/fine.mp3", "Sounds/malformed.mp3"}));
   EXPECT_EQ(filesBelow(home().path() / "phone").count("escape.mp3"), 0u);
 
   fs::path local = home().path() / "hostile.pls";

@@ -1,8 +1,9 @@
 // The OBEX codec, the store's objects and the playlist text, fed with
 // hand-made bytes.
+#include "obex_codec.h"
+
 #include <gtest/gtest.h>
 
-#include "obex_codec.h"
 #include "obex_objects.h"
 #include "phone_names.h"
 #include "playlist_text.h"
@@ -26,7 +27,8 @@ TEST(ObexCodec, EveryHeaderKindSurvivesARoundTrip) {
   Packet p;
   p.code = kOpConnect;
   p.prefix = {0x10, 0x00, 0x80, 0x00};
-  p.headers = {Header::text(kHdrName, "Größe €.mp3"), Header::ascii(kHdrType, "x-obex/folder-listing"),
+  p.headers = {Header::text(kHdrName, "Größe €.mp3"),
+               Header::ascii(kHdrType, "x-obex/folder-listing"),
                Header::u32(kHdrLength, 0xDEADBEEF), Header::bytes(kHdrTarget, kFolderBrowsingUuid),
                Header::bytes(kHdrBody, {})};
   Bytes wire = encode(p);
@@ -52,7 +54,8 @@ TEST(ObexCodec, MalformedPacketsAreRejected) {
       {"connect answer without its prefix", {0xA0, 0x00, 0x05, 0x10, 0x00}},
   };
   for (const auto& [name, bytes] : cases) {
-    Prefix prefix = std::string(name).find("connect") != std::string::npos ? Prefix::Connect : Prefix::None;
+    Prefix prefix =
+        std::string(name).find("connect") != std::string::npos ? Prefix::Connect : Prefix::None;
     EXPECT_FALSE(decode(bytes.data(), bytes.size(), prefix)) << name;
   }
   Bytes tiny = {0xA0, 0x00, 0x02};
@@ -83,17 +86,18 @@ TEST(ObexCodec, Utf16WithSurrogatesAndBrokenUnits) {
 }
 
 TEST(ObexObjects, FolderListingRoundTripAndMalformedListings) {
-  std::vector<ListingEntry> entries = {{"Sounds", true, 0}, {"a&b \"q\".mp3", false, 5000000000ull}};
+  std::vector<ListingEntry> entries = {{"Sounds", true, 0},
+                                       {"a&b \"q\".mp3", false, 5000000000ull}};
   auto back = parseFolderListing(writeFolderListing(entries, true));
   ASSERT_TRUE(back);
   ASSERT_EQ(back->size(), 2u);
   EXPECT_EQ((*back)[1].name, "a&b \"q\".mp3");
   EXPECT_EQ((*back)[1].size, 5000000000ull);
-  for (const char* bad : {"<folder-listing><file name=\"x\" size=\"12z\"/></folder-listing>",
-                          "<folder-listing><file size=\"1\"/></folder-listing>",
-                          "<folder-listing><file name=\"a&bogus;\"/></folder-listing>",
-                          "<folder-listing><file name=\"unterminated/></folder-listing>",
-                          "no listing at all"})
+  for (const char* bad :
+       {"<folder-listing><file name=\"x\" size=\"12z\"/></folder-listing>",
+        "<folder-listing><file size=\"1\"/></folder-listing>",
+        "<folder-listing><file name=\"a&bogus;\"/></folder-listing>",
+        "<folder-listing><file name=\"unterminated/></folder-listing>", "no listing at all"})
     EXPECT_FALSE(parseFolderListing(bad)) << bad;
 }
 
@@ -102,7 +106,8 @@ TEST(ObexObjects, CapabilityKeepsSixtyFourBitSizes) {
   c.model = "M<1>";
   c.playlistMax = 7;
   c.mediaIndex = true;
-  c.memories = {{"DEV", "", "/Sounds", 2ull << 30, 1ull << 30}, {"MMC", "Card", "/Card/Sounds", 64ull << 30, 40ull << 30}};
+  c.memories = {{"DEV", "", "/Sounds", 2ull << 30, 1ull << 30},
+                {"MMC", "Card", "/Card/Sounds", 64ull << 30, 40ull << 30}};
   auto back = parseCapability(writeCapability(c));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->model, "M<1>");
@@ -132,8 +137,10 @@ TEST(ObexObjects, MediaIndexEscapesAndRejectsBrokenLines) {
 TEST(PhoneNames, OnlyPlainComponentsPass) {
   using orin::ferrylink::safeComponent;
   using orin::ferrylink::safeRelativePath;
-  for (const char* good : {"a.mp3", "Song (live).mp3", "ü.mp3"}) EXPECT_TRUE(safeComponent(good)) << good;
-  for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "c:x", "ctl\x01", std::string(256, 'x')})
+  for (const char* good : {"a.mp3", "Song (live).mp3", "ü.mp3"})
+    EXPECT_TRUE(safeComponent(good)) << good;
+  for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "c:x",
+                                                         "ctl\x01", std::string(256, 'x')})
     EXPECT_FALSE(safeComponent(bad)) << bad;
   EXPECT_EQ(safeRelativePath("\\Sounds\\a.mp3", true)->generic_string(), "Sounds/a.mp3");
   EXPECT_EQ(safeRelativePath("sub/a.mp3")->generic_string(), "sub/a.mp3");

@@ -122,7 +122,8 @@ TEST(ObexInterop, AStandardClientBrowsesWritesAndReadsTheStore) {
   server.join();
   close(fds[0]);
   close(fds[1]);
-  EXPECT_EQ(orin::test::readFile((config.dir / "Sounds" / "hello.mp3").string()), std::string(100000, 's'));
+  EXPECT_EQ(orin::test::readFile((config.dir / "Sounds" / "hello.mp3").string()),
+            std::string(100000, 's'));
 }
 
 }  // namespace

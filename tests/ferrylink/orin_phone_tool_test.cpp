@@ -38,7 +38,8 @@ class OrinPhoneToolTest : public orin::test::PhoneStoreTest {
     fs::path common = installLinkCore();
     orin::test::writeFile((common / "Conninfo.ini").string(),
                           "[CONNINFO]\nCONN_TRANS=11\nCONN_PHONE=TAVO M100\nCONN_DEVICE=USB\n"
-                          "CONN_PORT=COM" + std::to_string(obexPort) + "\nCONN_MODEM=COM" +
+                          "CONN_PORT=COM" +
+                              std::to_string(obexPort) + "\nCONN_MODEM=COM" +
                               std::to_string(modemPort()) + "\nCONN_IMEI=356938035643809\n");
   }
 };

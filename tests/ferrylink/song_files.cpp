@@ -23,7 +23,8 @@ void writeSong(const std::filesystem::path& file, const SongSpec& spec) {
   if (spec.padTo > frames * kFrameBytes) frames = spec.padTo / kFrameBytes;
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (uint64_t i = 0; i < frames; ++i) out.write(frame.data(), static_cast<std::streamsize>(frame.size()));
+    for (uint64_t i = 0; i < frames; ++i)
+      out.write(frame.data(), static_cast<std::streamsize>(frame.size()));
   }
   TagLib::MPEG::File mp3(file.c_str());
   TagLib::ID3v2::Tag* tag = mp3.ID3v2Tag(true);

@@ -10,8 +10,8 @@ namespace orin::test {
 
 struct SongSpec {
   std::string title, artist, album, genre;
-  int frames = 40;          // 26 ms each
-  uint64_t padTo = 0;       // grow the file to this size with more frames
+  int frames = 40;     // 26 ms each
+  uint64_t padTo = 0;  // grow the file to this size with more frames
 };
 
 void writeSong(const std::filesystem::path& file, const SongSpec& spec);

@@ -35,10 +35,14 @@ std::string describeNotice(const char* name, const FeryNotice* notice) {
 
 std::string agentReason(platform::WParam reason) {
   switch (reason) {
-    case FERY_AGENT_LINE_LOST: return "the phone was unplugged";
-    case FERY_AGENT_SILENT: return "the phone stopped answering";
-    case FERY_AGENT_PROTOCOL: return "the phone sent a broken answer";
-    default: return "the phone ended the session";
+    case FERY_AGENT_LINE_LOST:
+      return "the phone was unplugged";
+    case FERY_AGENT_SILENT:
+      return "the phone stopped answering";
+    case FERY_AGENT_PROTOCOL:
+      return "the phone sent a broken answer";
+    default:
+      return "the phone ended the session";
   }
 }
 
@@ -66,7 +70,8 @@ class Console {
     if (m.message == FERY_MSG_PROGRESS) {
       const auto* p = reinterpret_cast<const FeryProgress*>(m.wParam);
       if (p->code == FERY_PROGRESS_OVERWRITE) {
-        if (!overwrite_) fprintf(stderr, "\nskipped %s: already on the phone (--force overwrites)\n", p->fileName);
+        if (!overwrite_)
+          fprintf(stderr, "\nskipped %s: already on the phone (--force overwrites)\n", p->fileName);
         Fery_AnswerOverwrite(overwrite_ ? FERY_ANSWER_YES : FERY_ANSWER_NO);
       } else if (p->code == FERY_PROGRESS_RUNNING && terminal_) {
         int percent = p->jobTotal ? static_cast<int>(p->jobDone * 100 / p->jobTotal) : 100;
@@ -77,7 +82,8 @@ class Console {
     } else if (m.message == FERY_MSG_NOTICE) {
       fprintf(stderr, "\norin-phone: %s\n",
               describeNotice(reinterpret_cast<const char*>(m.wParam),
-                             reinterpret_cast<const FeryNotice*>(m.lParam)).c_str());
+                             reinterpret_cast<const FeryNotice*>(m.lParam))
+                  .c_str());
     } else if (m.message == FERY_MSG_AGENT) {
       fprintf(stderr, "\norin-phone: %s\n", agentReason(m.wParam).c_str());
     }
@@ -167,12 +173,14 @@ int putSongs(const Session& session, const Command& command) {
     if (!fs::is_regular_file(file)) return fail("no such file: " + file);
   std::string list = fileList(command.args);
   std::string mirror = session.memoryMirror(command.external).string();
-  return Fery_SendToPhone(list.c_str(), mirror.c_str(), 0, session.window()) ? kExitOk
-                                                                               : fail("copying to the phone failed");
+  return Fery_SendToPhone(list.c_str(), mirror.c_str(), 0, session.window())
+             ? kExitOk
+             : fail("copying to the phone failed");
 }
 
 // Mirror paths of phone song names; empty with a message when one is unknown.
-std::optional<std::vector<std::string>> mirrorPaths(const Session& session, const Command& command) {
+std::optional<std::vector<std::string>> mirrorPaths(const Session& session,
+                                                    const Command& command) {
   if (command.args.empty()) {
     fail(command.name + " needs song names", kExitUsage);
     return std::nullopt;
@@ -201,8 +209,9 @@ int getSongs(const Session& session, const Command& command) {
   auto paths = mirrorPaths(session, command);
   if (!paths) return kExitFailed;
   std::string list = fileList(*paths);
-  return Fery_SendToPC(list.c_str(), command.to.c_str(), session.window()) ? kExitOk
-                                                                           : fail("copying from the phone failed");
+  return Fery_SendToPC(list.c_str(), command.to.c_str(), session.window())
+             ? kExitOk
+             : fail("copying from the phone failed");
 }
 
 int removeSongs(const Session& session, const Command& command) {
@@ -214,7 +223,8 @@ int removeSongs(const Session& session, const Command& command) {
 
 int listPlaylists(const Session& session) {
   int32_t count = 0, maximum = 0;
-  if (!Fery_GetPlayListInfo(session.window(), &count, &maximum)) return fail("cannot read the playlists");
+  if (!Fery_GetPlayListInfo(session.window(), &count, &maximum))
+    return fail("cannot read the playlists");
   std::vector<FeryName> names(static_cast<size_t>(count));
   if (count > 0 && !Fery_GetPlayList(session.window(), 0, count, names.data()))
     return fail("cannot read the playlists");
@@ -228,8 +238,8 @@ int showSpace(const Session& session) {
     std::string mirror = session.memoryMirror(external).string();
     uint64_t total = Fery_GetTotalSpace64(mirror.c_str(), session.window());
     uint64_t free = Fery_UpdateFreeSize64(mirror.c_str(), session.window());
-    printf("%-10s total %llu bytes, free %llu bytes\n", label, static_cast<unsigned long long>(total),
-           static_cast<unsigned long long>(free));
+    printf("%-10s total %llu bytes, free %llu bytes\n", label,
+           static_cast<unsigned long long>(total), static_cast<unsigned long long>(free));
     return total != 0;
   };
   bool ok = show("internal", false);
@@ -262,7 +272,8 @@ bool recordConnection(const LinkCoreLibrary& linkCore, const ConnCommData& found
 int runSearch(const Command& command) {
   LinkCoreLibrary linkCore;
   if (!linkCore.loaded()) return fail(linkCore.error(), kExitNoPhone);
-  auto search = reinterpret_cast<PFN_Conn_SelectDeviceEnable>(linkCore.entry("Conn_SelectDeviceEnable"));
+  auto search =
+      reinterpret_cast<PFN_Conn_SelectDeviceEnable>(linkCore.entry("Conn_SelectDeviceEnable"));
   if (!search) return fail("LinkCore lacks Conn_SelectDeviceEnable", kExitNoPhone);
   std::vector<int> kinds;
   if (command.usb || !command.bluetooth) kinds.push_back(CONN_KIND_USB);
@@ -271,8 +282,8 @@ int runSearch(const Command& command) {
   ConnDeviceList list{&found, appendFound};
   for (int kind : kinds) search(kind, &list);
   for (const ConnCommData& r : found)
-    printf("%-8s %-10s %-20s IMEI %s%s%s\n", r.port, r.device, r.phone, r.imei, r.modem[0] ? "  modem " : "",
-           r.modem);
+    printf("%-8s %-10s %-20s IMEI %s%s%s\n", r.port, r.device, r.phone, r.imei,
+           r.modem[0] ? "  modem " : "", r.modem);
   if (found.empty()) return fail("no phone found", kExitNoPhone);
   if (command.record) {
     if (!recordConnection(linkCore, found.front())) return fail("cannot record the connection");
@@ -285,8 +296,8 @@ int runIdentify(const Command&) {
   std::string error;
   auto record = recordedConnection(error);
   if (!record) return fail(error, kExitNoPhone);
-  printf("model:     %s\nIMEI:      %s\ndevice:    %s\nport:      %s\n", record->phone, record->imei,
-         record->device, record->port);
+  printf("model:     %s\nIMEI:      %s\ndevice:    %s\nport:      %s\n", record->phone,
+         record->imei, record->device, record->port);
   if (record->modem[0]) printf("modem:     %s\n", record->modem);
   printf("transport: %d\n", record->transport);
   return kExitOk;

@@ -11,7 +11,8 @@ constexpr const char* kCommonKey = "SOFTWARE\\Orin PC SUITE2\\Common";
 }
 
 LinkCoreLibrary::LinkCoreLibrary() {
-  auto folder = platform::registry::readString(platform::Hive::LocalMachine, kCommonKey, "ProductDir");
+  auto folder =
+      platform::registry::readString(platform::Hive::LocalMachine, kCommonKey, "ProductDir");
   if (!folder || folder->empty()) {
     error_ = "the suite is not installed (no \"Common\" ProductDir)";
     return;

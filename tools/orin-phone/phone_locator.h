@@ -10,7 +10,7 @@
 namespace orin::tools {
 
 struct PhonePort {
-  int32_t port = 0;       // COM number of the OBEX service
+  int32_t port = 0;        // COM number of the OBEX service
   int32_t transport = 11;  // connection transport code
 };
 

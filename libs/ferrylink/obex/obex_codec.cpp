@@ -14,18 +14,25 @@ enum class Encoding { Text, Bytes, Byte, Quad };
 
 Encoding encodingOf(uint8_t id) {
   switch (id & 0xC0) {
-    case 0x00: return Encoding::Text;
-    case 0x40: return Encoding::Bytes;
-    case 0x80: return Encoding::Byte;
-    default: return Encoding::Quad;
+    case 0x00:
+      return Encoding::Text;
+    case 0x40:
+      return Encoding::Bytes;
+    case 0x80:
+      return Encoding::Byte;
+    default:
+      return Encoding::Quad;
   }
 }
 
 size_t prefixSize(Prefix prefix) {
   switch (prefix) {
-    case Prefix::Connect: return 4;
-    case Prefix::SetPath: return 2;
-    default: return 0;
+    case Prefix::Connect:
+      return 4;
+    case Prefix::SetPath:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -99,9 +106,15 @@ size_t encodedSize(const Packet& packet) {
   for (const Header& h : packet.headers) {
     switch (encodingOf(h.id)) {
       case Encoding::Text:
-      case Encoding::Bytes: size += 3 + h.data.size(); break;
-      case Encoding::Byte: size += 2; break;
-      case Encoding::Quad: size += 5; break;
+      case Encoding::Bytes:
+        size += 3 + h.data.size();
+        break;
+      case Encoding::Byte:
+        size += 2;
+        break;
+      case Encoding::Quad:
+        size += 5;
+        break;
     }
   }
   return size;
@@ -121,8 +134,12 @@ Bytes encode(const Packet& packet) {
         put16(out, 3 + h.data.size());
         out.insert(out.end(), h.data.begin(), h.data.end());
         break;
-      case Encoding::Byte: out.push_back(static_cast<uint8_t>(h.value)); break;
-      case Encoding::Quad: put32(out, h.value); break;
+      case Encoding::Byte:
+        out.push_back(static_cast<uint8_t>(h.value));
+        break;
+      case Encoding::Quad:
+        put32(out, h.value);
+        break;
     }
   }
   return out;
@@ -182,9 +199,15 @@ std::string utf16beToUtf8(const uint8_t* data, size_t size, bool* ok) {
     uint32_t cp = (uint32_t(data[i]) << 8) | data[i + 1];
     if (cp == 0) break;
     if (cp >= 0xD800 && cp < 0xDC00) {
-      if (i + 3 >= size) { good = false; break; }
+      if (i + 3 >= size) {
+        good = false;
+        break;
+      }
       uint32_t low = (uint32_t(data[i + 2]) << 8) | data[i + 3];
-      if (low < 0xDC00 || low >= 0xE000) { good = false; break; }
+      if (low < 0xDC00 || low >= 0xE000) {
+        good = false;
+        break;
+      }
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
       i += 2;
     } else if (cp >= 0xDC00 && cp < 0xE000) {
@@ -271,14 +294,14 @@ class Md5 {
 
   void transform(const uint8_t* block) {
     static constexpr std::array<int, 64> kShift = {
-        7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,
-        14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-        4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+        7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+        14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+        4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21};
     static const std::array<uint32_t, 64> kSine = [] {
       std::array<uint32_t, 64> k{};
       for (int i = 0; i < 64; ++i)
-        k[i] = static_cast<uint32_t>(static_cast<uint64_t>(
-            std::fabs(std::sin(double(i + 1))) * 4294967296.0));
+        k[i] = static_cast<uint32_t>(
+            static_cast<uint64_t>(std::fabs(std::sin(double(i + 1))) * 4294967296.0));
       return k;
     }();
     uint32_t m[16];

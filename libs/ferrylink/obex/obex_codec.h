@@ -42,9 +42,9 @@ inline constexpr uint8_t kRspServiceUnavailable = 0xD3;
 inline constexpr uint8_t kRspDatabaseFull = 0xE0;
 
 // Header identifiers; the two top bits give the encoding.
-inline constexpr uint8_t kHdrName = 0x01;         // UTF-16BE text
-inline constexpr uint8_t kHdrType = 0x42;         // ASCII, zero-terminated
-inline constexpr uint8_t kHdrLength = 0xC3;       // 4 bytes
+inline constexpr uint8_t kHdrName = 0x01;    // UTF-16BE text
+inline constexpr uint8_t kHdrType = 0x42;    // ASCII, zero-terminated
+inline constexpr uint8_t kHdrLength = 0xC3;  // 4 bytes
 inline constexpr uint8_t kHdrTarget = 0x46;
 inline constexpr uint8_t kHdrWho = 0x4A;
 inline constexpr uint8_t kHdrBody = 0x48;
@@ -66,7 +66,7 @@ struct Header {
   Bytes data;          // byte sequences and texts as on the wire
   uint32_t value = 0;  // 1- and 4-byte quantities
 
-  static Header text(uint8_t id, const std::string& utf8);  // UTF-16BE, zero-terminated
+  static Header text(uint8_t id, const std::string& utf8);   // UTF-16BE, zero-terminated
   static Header ascii(uint8_t id, const std::string& text);  // zero-terminated
   static Header bytes(uint8_t id, Bytes data);
   static Header u32(uint8_t id, uint32_t value);

@@ -24,11 +24,16 @@ std::optional<std::string> xmlUnescape(const std::string& text) {
     size_t end = text.find(';', i);
     if (end == std::string::npos || end - i > 10) return std::nullopt;
     std::string entity = text.substr(i + 1, end - i - 1);
-    if (entity == "amp") out += '&';
-    else if (entity == "lt") out += '<';
-    else if (entity == "gt") out += '>';
-    else if (entity == "quot") out += '"';
-    else if (entity == "apos") out += '\'';
+    if (entity == "amp")
+      out += '&';
+    else if (entity == "lt")
+      out += '<';
+    else if (entity == "gt")
+      out += '>';
+    else if (entity == "quot")
+      out += '"';
+    else if (entity == "apos")
+      out += '\'';
     else if (entity.size() > 1 && entity[0] == '#') {
       uint64_t cp = 0;
       bool hex = entity[1] == 'x';
@@ -112,10 +117,14 @@ std::optional<std::string> childText(const std::string& xml, const std::string& 
 std::string escapeField(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -129,10 +138,17 @@ std::optional<std::string> unescapeField(const std::string& text) {
     }
     if (++i >= text.size()) return std::nullopt;
     switch (text[i]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      default: return std::nullopt;
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      default:
+        return std::nullopt;
     }
   }
   return out;
@@ -144,11 +160,21 @@ std::string xmlEscape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           out += "&#" + std::to_string(static_cast<int>(c)) + ";";
@@ -170,8 +196,8 @@ std::string writeFolderListing(const std::vector<ListingEntry>& entries, bool ha
     if (e.folder) {
       xml += "  <folder name=\"" + xmlEscape(e.name) + "\"/>\n";
     } else {
-      xml += "  <file name=\"" + xmlEscape(e.name) + "\" size=\"" + std::to_string(e.size) +
-             "\"/>\n";
+      xml +=
+          "  <file name=\"" + xmlEscape(e.name) + "\" size=\"" + std::to_string(e.size) + "\"/>\n";
     }
   }
   xml += "</folder-listing>\n";
@@ -215,7 +241,8 @@ std::string writeCapability(const Capability& c) {
            "</Free></Memory>\n";
   }
   xml += "<Playlists><Max>" + std::to_string(c.playlistMax) + "</Max></Playlists>\n";
-  if (c.mediaIndex) xml += "<MediaIndex><Type>" + std::string(kTypeMediaIndex) + "</Type></MediaIndex>\n";
+  if (c.mediaIndex)
+    xml += "<MediaIndex><Type>" + std::string(kTypeMediaIndex) + "</Type></MediaIndex>\n";
   xml += "</Capability>\n";
   return xml;
 }
@@ -275,7 +302,8 @@ std::optional<std::vector<IndexEntry>> parseMediaIndex(const std::string& text) 
     std::vector<std::string> fields;
     for (size_t start = 0;;) {
       size_t tab = line.find('\t', start);
-      fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+      fields.push_back(
+          line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
       if (tab == std::string::npos) break;
       start = tab + 1;
     }

@@ -61,7 +61,8 @@ bool writeMirrorFile(const fs::path& file, uint64_t size, const Bytes& head = {}
   if (fd < 0) return false;
   bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
   size_t headSize = static_cast<size_t>(std::min<uint64_t>(head.size(), size));
-  ok = ok && (headSize == 0 || ::pwrite(fd, head.data(), headSize, 0) == static_cast<ssize_t>(headSize));
+  ok = ok &&
+       (headSize == 0 || ::pwrite(fd, head.data(), headSize, 0) == static_cast<ssize_t>(headSize));
   ok = ::close(fd) == 0 && ok;
   if (ok) fs::rename(temp, file, ec);
   if (!ok || ec) {
@@ -178,21 +179,31 @@ void FerrySession::closeLink(int32_t reason) {
 
 bool FerrySession::check(Outcome outcome) {
   switch (outcome) {
-    case Outcome::Ok: return true;
-    case Outcome::LinkLost: closeLink(FERY_AGENT_LINE_LOST); break;
-    case Outcome::Silent: closeLink(FERY_AGENT_SILENT); break;
-    case Outcome::Malformed: closeLink(FERY_AGENT_PROTOCOL); break;
-    case Outcome::Refused:
-      if (link_ && link_->client().refusal() == kRspServiceUnavailable) closeLink(FERY_AGENT_REFUSED);
+    case Outcome::Ok:
+      return true;
+    case Outcome::LinkLost:
+      closeLink(FERY_AGENT_LINE_LOST);
       break;
-    case Outcome::Cancelled: break;
+    case Outcome::Silent:
+      closeLink(FERY_AGENT_SILENT);
+      break;
+    case Outcome::Malformed:
+      closeLink(FERY_AGENT_PROTOCOL);
+      break;
+    case Outcome::Refused:
+      if (link_ && link_->client().refusal() == kRspServiceUnavailable)
+        closeLink(FERY_AGENT_REFUSED);
+      break;
+    case Outcome::Cancelled:
+      break;
   }
   return false;
 }
 
 std::optional<Capability> FerrySession::fetchCapability() {
   std::string xml;
-  if (!check(link_->client().getText(kTypeCapability, xml, kMaxCapabilityBytes))) return std::nullopt;
+  if (!check(link_->client().getText(kTypeCapability, xml, kMaxCapabilityBytes)))
+    return std::nullopt;
   auto capability = parseCapability(xml);
   if (!capability) debug("malformed capability object");
   return capability;
@@ -221,7 +232,8 @@ bool FerrySession::connect(int32_t port, int32_t transport, std::string& model) 
   for (size_t i = 1; i < capability->memories.size(); ++i) {
     const MemoryInfo& m = capability->memories[i];
     std::string name = m.name;
-    if (m.type != "MMC" || !safeComponent(name) || upper(name) == "SOUNDS" || upper(name) == "PLAYLIST") {
+    if (m.type != "MMC" || !safeComponent(name) || upper(name) == "SOUNDS" ||
+        upper(name) == "PLAYLIST") {
       debug("external memory with an unusable name ignored");
       continue;
     }
@@ -394,7 +406,8 @@ bool FerrySession::fetchHead(const std::string& phoneFolder, const std::string& 
 void FerrySession::pruneMirror(const Memory& memory, const std::set<std::string>& keep) {
   std::error_code ec;
   std::vector<fs::path> stale;
-  for (fs::recursive_directory_iterator it(memory.mirror, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::recursive_directory_iterator it(memory.mirror, ec), end; !ec && it != end;
+       it.increment(ec)) {
     // The external memory's mirror may lie below the internal one's root
     // folder but never below its song folder; skip it all the same.
     if (it->is_directory(ec) && !it->is_symlink(ec)) {
@@ -445,7 +458,8 @@ std::optional<MemoryInfo> FerrySession::memoryInfo(const std::string& mirrorFold
 std::optional<std::set<std::string>> FerrySession::listFiles(const std::string& phoneFolder) {
   if (!check(link_->client().setPathAbsolute(phoneFolder))) return std::nullopt;
   std::string xml;
-  if (!check(link_->client().getText(kTypeFolderListing, xml, kMaxListingBytes))) return std::nullopt;
+  if (!check(link_->client().getText(kTypeFolderListing, xml, kMaxListingBytes)))
+    return std::nullopt;
   auto entries = parseFolderListing(xml);
   if (!entries) return std::nullopt;
   std::set<std::string> names;
@@ -480,8 +494,8 @@ int32_t FerrySession::overwriteAnswer(Job& job, const std::string& file) {
   return answer_.value_or(FERY_ANSWER_NO);
 }
 
-bool FerrySession::sendToPhone(const std::vector<std::string>& files, const std::string& mirrorFolder,
-                               FeryWindow window) {
+bool FerrySession::sendToPhone(const std::vector<std::string>& files,
+                               const std::string& mirrorFolder, FeryWindow window) {
   std::lock_guard lock(call_);
   if (!link_) return false;
   auto index = memoryFor(mirrorFolder);
@@ -553,8 +567,8 @@ bool FerrySession::sendOne(Job& job, const std::string& file, const Memory& memo
   return true;
 }
 
-bool FerrySession::sendToPc(const std::vector<std::string>& mirrorPaths, const std::string& pcFolder,
-                            FeryWindow window) {
+bool FerrySession::sendToPc(const std::vector<std::string>& mirrorPaths,
+                            const std::string& pcFolder, FeryWindow window) {
   std::lock_guard lock(call_);
   if (!link_) return false;
   fs::path folder = folderPath(pcFolder);
@@ -621,8 +635,10 @@ bool FerrySession::fetchOne(Job& job, const SongRef& song, const fs::path& pcFol
     if (!ec) return true;
   }
   fs::remove(temp, ec);
-  if (!written || !closed) notifier_.notice(job.window, kErrorFileWrite, target.string());
-  else if (!check(outcome) && outcome != Outcome::Cancelled) notifier_.notice(job.window, kErrorCommunicate);
+  if (!written || !closed)
+    notifier_.notice(job.window, kErrorFileWrite, target.string());
+  else if (!check(outcome) && outcome != Outcome::Cancelled)
+    notifier_.notice(job.window, kErrorCommunicate);
   return false;
 }
 
@@ -680,16 +696,20 @@ bool FerrySession::playlistNames(FeryWindow, std::vector<std::string>& names) {
   return true;
 }
 
-bool FerrySession::fetchPlaylist(const std::string& localFile, const std::string& name, FeryWindow) {
+bool FerrySession::fetchPlaylist(const std::string& localFile, const std::string& name,
+                                 FeryWindow) {
   std::lock_guard lock(call_);
   std::string file = name + kPlaylistExtension;
   if (!link_ || !safeComponent(file)) return false;
   if (!check(link_->client().setPathAbsolute(kPlaylistFolder))) return false;
   std::string text;
-  Outcome outcome = link_->client().get(file, "", [&text](const uint8_t* data, size_t size, uint64_t) {
-    text.append(reinterpret_cast<const char*>(data), size);
-    return true;
-  }, kMaxPlaylistBytes);
+  Outcome outcome = link_->client().get(
+      file, "",
+      [&text](const uint8_t* data, size_t size, uint64_t) {
+        text.append(reinterpret_cast<const char*>(data), size);
+        return true;
+      },
+      kMaxPlaylistBytes);
   if (!check(outcome)) return false;
   std::vector<PlaylistEntry> entries = readPlaylistText(text);
   if (size_t dropped = dropUnsafeEntries(entries))
@@ -697,8 +717,8 @@ bool FerrySession::fetchPlaylist(const std::string& localFile, const std::string
   return writeFileAtomically(localFile, writePlaylistText(entries));
 }
 
-bool FerrySession::storePlaylist(const std::string& localFile, const std::string& name, bool mustBeNew,
-                                 FeryWindow) {
+bool FerrySession::storePlaylist(const std::string& localFile, const std::string& name,
+                                 bool mustBeNew, FeryWindow) {
   std::lock_guard lock(call_);
   std::string file = name + kPlaylistExtension;
   if (!link_ || !safeComponent(file)) return false;
@@ -722,10 +742,12 @@ bool FerrySession::storePlaylist(const std::string& localFile, const std::string
   return check(link_->client().put(file, body.size(), source, {}));
 }
 
-bool FerrySession::renamePlaylist(const std::string& oldName, const std::string& newName, FeryWindow) {
+bool FerrySession::renamePlaylist(const std::string& oldName, const std::string& newName,
+                                  FeryWindow) {
   std::lock_guard lock(call_);
   std::string oldFile = oldName + kPlaylistExtension, newFile = newName + kPlaylistExtension;
-  if (!link_ || !safeComponent(oldFile) || !safeComponent(newFile) || oldName == newName) return false;
+  if (!link_ || !safeComponent(oldFile) || !safeComponent(newFile) || oldName == newName)
+    return false;
   auto names = phonePlaylists();
   if (!names || std::find(names->begin(), names->end(), oldName) == names->end() ||
       std::find(names->begin(), names->end(), newName) != names->end())

@@ -54,7 +54,8 @@ void Notifier::notice(FeryWindow window, const char* textName, const std::string
 }
 
 void Notifier::agentEnded(FeryWindow window, int32_t reason) {
-  if (window) platform::postMessage(window, FERY_MSG_AGENT, static_cast<platform::WParam>(reason), 0);
+  if (window)
+    platform::postMessage(window, FERY_MSG_AGENT, static_cast<platform::WParam>(reason), 0);
 }
 
 }  // namespace orin::ferrylink

@@ -15,16 +15,22 @@ bool isSuccess(uint8_t code) { return code == kRspSuccess; }
 
 }  // namespace
 
-ObexClient::ObexClient(int fd, const std::atomic<bool>* cancel, std::chrono::milliseconds answerTimeout)
+ObexClient::ObexClient(int fd, const std::atomic<bool>* cancel,
+                       std::chrono::milliseconds answerTimeout)
     : channel_(fd), cancel_(cancel), timeout_(answerTimeout) {}
 
 Outcome ObexClient::fromStatus(LinkStatus status) {
   switch (status) {
-    case LinkStatus::Ok: return Outcome::Ok;
-    case LinkStatus::Timeout: return Outcome::Silent;
-    case LinkStatus::Closed: return Outcome::LinkLost;
-    case LinkStatus::Malformed: return Outcome::Malformed;
-    case LinkStatus::Cancelled: return Outcome::Cancelled;
+    case LinkStatus::Ok:
+      return Outcome::Ok;
+    case LinkStatus::Timeout:
+      return Outcome::Silent;
+    case LinkStatus::Closed:
+      return Outcome::LinkLost;
+    case LinkStatus::Malformed:
+      return Outcome::Malformed;
+    case LinkStatus::Cancelled:
+      return Outcome::Cancelled;
   }
   return Outcome::LinkLost;
 }
@@ -35,7 +41,8 @@ Outcome ObexClient::exchange(const Packet& request, Packet& answer, Prefix answe
     sent.headers.insert(sent.headers.begin(), Header::u32(kHdrConnectionId, *connectionId_));
   Bytes wire = encode(sent);
   if (wire.size() > peerMtu_ && request.code != kOpConnect) return Outcome::Malformed;
-  if (auto status = channel_.write(wire, timeout_); status != LinkStatus::Ok) return fromStatus(status);
+  if (auto status = channel_.write(wire, timeout_); status != LinkStatus::Ok)
+    return fromStatus(status);
   Bytes raw;
   // A running exchange is not cut short by cancel: the answer is awaited
   // so that the line stays in step; the caller aborts afterwards.
@@ -94,7 +101,8 @@ Outcome ObexClient::setPathAbsolute(const std::string& phonePath) {
   Outcome outcome = setPath("");
   for (size_t start = 0; outcome == Outcome::Ok && start < phonePath.size();) {
     size_t slash = phonePath.find('/', start);
-    std::string part = phonePath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    std::string part =
+        phonePath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (!part.empty()) outcome = setPath(part);
     if (slash == std::string::npos) break;
     start = slash + 1;
@@ -105,12 +113,9 @@ Outcome ObexClient::setPathAbsolute(const std::string& phonePath) {
 Outcome ObexClient::abort() {
   Packet request;
   request.code = kOpAbort;
-  Bytes wire = encode(request);
-  if (connectionId_) {
-    request.headers.push_back(Header::u32(kHdrConnectionId, *connectionId_));
-    wire = encode(request);
-  }
-  if (auto status = channel_.write(wire, kAbortWait); status != LinkStatus::Ok) return fromStatus(status);
+  if (connectionId_) request.headers.push_back(Header::u32(kHdrConnectionId, *connectionId_));
+  if (auto status = channel_.write(encode(request), kAbortWait); status != LinkStatus::Ok)
+    return fromStatus(status);
   Bytes raw;
   auto status = channel_.read(raw, kAbortWait);
   return fromStatus(status);
@@ -150,10 +155,13 @@ Outcome ObexClient::get(const std::string& name, const std::string& type, const 
 
 Outcome ObexClient::getText(const std::string& type, std::string& text, uint64_t maxSize) {
   text.clear();
-  return get("", type, [&text](const uint8_t* data, size_t size, uint64_t) {
-    text.append(reinterpret_cast<const char*>(data), size);
-    return true;
-  }, maxSize);
+  return get(
+      "", type,
+      [&text](const uint8_t* data, size_t size, uint64_t) {
+        text.append(reinterpret_cast<const char*>(data), size);
+        return true;
+      },
+      maxSize);
 }
 
 Outcome ObexClient::put(const std::string& name, uint64_t length, const Source& source,
@@ -161,7 +169,8 @@ Outcome ObexClient::put(const std::string& name, uint64_t length, const Source& 
   Packet request, answer;
   request.code = kOpPut;
   request.headers.push_back(Header::text(kHdrName, name));
-  request.headers.push_back(Header::u32(kHdrLength, static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX))));
+  request.headers.push_back(
+      Header::u32(kHdrLength, static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX))));
   uint64_t done = 0;
   Bytes buffer;
   for (;;) {

@@ -15,7 +15,8 @@ constexpr auto kSwitchWait = std::chrono::milliseconds(3000);
 // silence or a closed line.
 bool switchToObex(platform::SerialPort& port) {
   const std::string command = "AT+CPROT=0\r";
-  if (port.write(command.data(), command.size()) != static_cast<ssize_t>(command.size())) return false;
+  if (port.write(command.data(), command.size()) != static_cast<ssize_t>(command.size()))
+    return false;
   std::string answer;
   const auto deadline = std::chrono::steady_clock::now() + kSwitchWait;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -45,7 +46,7 @@ std::unique_ptr<PhoneLink> PhoneLink::open(int32_t port, int32_t transport,
   auto serial = platform::SerialPort::open("COM" + std::to_string(port), error);
   if (!serial) {
     platform::OutputDebugString("[FERRYLINK] cannot open COM" + std::to_string(port) + " (error " +
-                          std::to_string(error) + ")");
+                                std::to_string(error) + ")");
     return nullptr;
   }
   serial->configure(kBaud);

@@ -15,10 +15,12 @@ bool safeComponent(const std::string& name) {
 std::optional<fs::path> safeRelativePath(const std::string& phonePath, bool rooted) {
   if (phonePath.size() > kMaxPathBytes) return std::nullopt;
   fs::path result;
-  size_t start = rooted && !phonePath.empty() && (phonePath[0] == '/' || phonePath[0] == '\\') ? 1 : 0;
+  size_t start =
+      rooted && !phonePath.empty() && (phonePath[0] == '/' || phonePath[0] == '\\') ? 1 : 0;
   for (;;) {
     size_t end = phonePath.find_first_of("/\\", start);
-    std::string part = phonePath.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string part =
+        phonePath.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!safeComponent(part)) return std::nullopt;
     result /= part;
     if (end == std::string::npos) break;

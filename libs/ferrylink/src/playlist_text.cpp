@@ -25,7 +25,8 @@ std::vector<PlaylistEntry> readPlaylistText(const std::string& text) {
   size_t pos = 0;
   for (;;) {
     size_t end = text.find_first_of(":\n\r", pos);
-    std::string record = trimmed(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    std::string record =
+        trimmed(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
     if (record.empty()) break;
     PlaylistEntry entry;
     size_t mark = record.rfind('>');

@@ -27,8 +27,10 @@ uint32_t estimateDurationMs(const std::vector<uint8_t>& head, uint64_t fileSize)
   if (head.size() >= 10 && head[0] == 'I' && head[1] == 'D' && head[2] == '3')
     pos = 10 + ((size_t(head[6] & 0x7F) << 21) | (size_t(head[7] & 0x7F) << 14) |
                 (size_t(head[8] & 0x7F) << 7) | (head[9] & 0x7F));
-  static constexpr int kRatesV1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-  static constexpr int kRatesV2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+  static constexpr int kRatesV1[] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                     112, 128, 160, 192, 224, 256, 320, 0};
+  static constexpr int kRatesV2[] = {0,  8,  16, 24,  32,  40,  48,  56,
+                                     64, 80, 96, 112, 128, 144, 160, 0};
   static constexpr int kSampleRates[] = {44100, 48000, 32000, 0};
   for (; pos + 4 <= head.size(); ++pos) {
     if (head[pos] != 0xFF || (head[pos + 1] & 0xE0) != 0xE0) continue;
@@ -43,8 +45,9 @@ uint32_t estimateDurationMs(const std::vector<uint8_t>& head, uint64_t fileSize)
     bool mono = (head[pos + 3] >> 6) == 3;
     size_t sideInfo = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
     size_t xing = pos + 4 + sideInfo;
-    if (xing + 12 <= head.size() && (std::equal(head.begin() + xing, head.begin() + xing + 4, "Xing") ||
-                                     std::equal(head.begin() + xing, head.begin() + xing + 4, "Info")) &&
+    if (xing + 12 <= head.size() &&
+        (std::equal(head.begin() + xing, head.begin() + xing + 4, "Xing") ||
+         std::equal(head.begin() + xing, head.begin() + xing + 4, "Info")) &&
         (head[xing + 7] & 1)) {
       uint64_t frames = (uint64_t(head[xing + 8]) << 24) | (uint64_t(head[xing + 9]) << 16) |
                         (uint64_t(head[xing + 10]) << 8) | head[xing + 11];
