@@ -229,6 +229,26 @@ TEST_F(FerrylinkPhoneTest, SendsBothWaysWithProgressAndOverwriteAnswers) {
   EXPECT_EQ(filesBelow(upload).size(), 2u);
 }
 
+TEST_F(FerrylinkPhoneTest, AFullMemoryRefusesTheSongAndSaysSo) {
+  connect({"--capacity", "50000"});
+  fs::path pc = home().path() / "pc";
+  writeSong(pc / "long.mp3", {"Long", "", "", "", 400});  // about 167 KB
+  Window window;
+  std::string list = fileList({pc / "long.mp3"});
+  EXPECT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, window.handle()), 0);
+  window.progress();  // every notification of the job has arrived
+  bool told = false;
+  for (const WindowMessage& m : window.messages()) {
+    if (m.message != FERY_MSG_NOTICE) continue;
+    const auto* notice = reinterpret_cast<const FeryNotice*>(m.lParam);
+    told = std::string(reinterpret_cast<const char*>(m.wParam)) == "IDS_FM_ERROR_MEMORY_FULL" &&
+           notice->kind == FERY_NOTICE_VALUE1 &&
+           std::string(reinterpret_cast<const char*>(notice->value1)) == "long.mp3";
+  }
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(filesBelow(storeDir() / "Sounds").empty());
+}
+
 TEST_F(FerrylinkPhoneTest, CancelFromAnotherThreadLeavesNoHalfFileOnEitherSide) {
   // A slow phone (20 ms an answer) keeps each 2 MB copy running for a while.
   writeSong(storeDir() / "Sounds" / "big.mp3", {"Big", "", "", "", 0, 2 << 20});
