@@ -536,6 +536,7 @@ bool FerrySession::sendToPhone(const std::vector<std::string>& files,
   if (cancel_) ok = false;
   job.post(FERY_PROGRESS_DONE, ok ? 1 : 0);
   transferRunning_ = false;
+  cancel_ = false;  // a cancel that came too late must not hit the next call
   return ok;
 }
 
@@ -600,6 +601,7 @@ bool FerrySession::sendToPc(const std::vector<std::string>& mirrorPaths,
   if (cancel_) ok = false;
   job.post(FERY_PROGRESS_DONE, ok ? 1 : 0);
   transferRunning_ = false;
+  cancel_ = false;  // a cancel that came too late must not hit the next call
   return ok;
 }
 
