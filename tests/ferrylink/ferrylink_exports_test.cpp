@@ -12,15 +12,34 @@ TEST(FerrylinkExports, EveryEntryPointIsFoundByName) {
   orin::test::TempHome home;
   auto module = orin::platform::LoadLibrary(orin::test::program("Ferrylink.dll"));
   ASSERT_NE(module, nullptr);
-  for (const char* name :
-       {"Fery_Initalize", "Fery_Connect", "Fery_Disconnect", "Fery_GetModelName",
-        "Fery_GetExtraMemoryName", "Fery_AddFolderInfo", "Fery_GetAllSoundFiles",
-        "Fery_GetSoundFileTag", "Fery_GetTotalSpace", "Fery_UpdateFreeSize", "Fery_GetTotalSpace64",
-        "Fery_UpdateFreeSize64", "Fery_SendToPhone", "Fery_SendToPC", "Fery_TransferCancle",
-        "Fery_AnswerOverwrite", "Fery_DeletePhoneFile", "Fery_AddSoundFileArray",
-        "Fery_GetPlayListInfo", "Fery_GetPlayList", "Fery_GetPlayListContents", "Fery_AddPlaylist",
-        "Fery_EditPlaylist", "Fery_RenamePlaylist", "Fery_DeletePlaylist", "Fery_VAULTKEEP_Connect",
-        "Fery_VAULTKEEPTOOL_CheckPass", "Fery_VAULTKEEP_Disconnect"})
+  for (const char* name : {"Fery_Initalize",
+                           "Fery_Connect",
+                           "Fery_Disconnect",
+                           "Fery_GetModelName",
+                           "Fery_GetExtraMemoryName",
+                           "Fery_AddFolderInfo",
+                           "Fery_GetAllSoundFiles",
+                           "Fery_GetSoundFileTag",
+                           "Fery_GetTotalSpace",
+                           "Fery_UpdateFreeSize",
+                           "Fery_GetTotalSpace64",
+                           "Fery_UpdateFreeSize64",
+                           "Fery_SendToPhone",
+                           "Fery_SendToPC",
+                           "Fery_TransferCancle",
+                           "Fery_AnswerOverwrite",
+                           "Fery_DeletePhoneFile",
+                           "Fery_AddSoundFileArray",
+                           "Fery_GetPlayListInfo",
+                           "Fery_GetPlayList",
+                           "Fery_GetPlayListContents",
+                           "Fery_AddPlaylist",
+                           "Fery_EditPlaylist",
+                           "Fery_RenamePlaylist",
+                           "Fery_DeletePlaylist",
+                           "Fery_VAULTKEEP_Connect",
+                           "Fery_VAULTKEEPTOOL_CheckPass",
+                           "Fery_VAULTKEEP_Disconnect"})
     EXPECT_NE(orin::platform::GetProcAddress(module, name), nullptr) << name;
 
   // Without a phone every call fails cleanly.

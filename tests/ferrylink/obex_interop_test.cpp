@@ -1,12 +1,16 @@
-// The phone's file store as a standard OBEX client sees it: libopenobex
-// drives CONNECT, SETPATH, PUT and GET over a socket pair.
+// Our OBEX sides against a standard implementation over a socket pair:
+// libopenobex as client of the phone's file store, and as server for the
+// transfer library's client.
 #include <gtest/gtest.h>
 #include <openobex/obex.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <map>
 #include <thread>
 
+#include "obex_client.h"
 #include "obex_codec.h"
 #include "obex_objects.h"
 #include "obex_store.h"
@@ -124,6 +128,98 @@ TEST(ObexInterop, AStandardClientBrowsesWritesAndReadsTheStore) {
   close(fds[1]);
   EXPECT_EQ(orin::test::readFile((config.dir / "Sounds" / "hello.mp3").string()),
             std::string(100000, 's'));
+}
+
+// A libopenobex server that keeps PUT bodies by name and serves them to GET.
+struct StandardServer {
+  std::map<std::string, std::string> files;
+  bool connected = false;
+  bool stop = false;
+};
+
+std::string nameOf(obex_t* handle, obex_object_t* object, std::string* body = nullptr) {
+  uint8_t id;
+  obex_headerdata_t value;
+  uint32_t size;
+  std::string name;
+  while (OBEX_ObjectGetNextHeader(handle, object, &id, &value, &size)) {
+    if (id == OBEX_HDR_NAME) name = orin::obex::utf16beToUtf8(value.bs, size);
+    if (id == OBEX_HDR_BODY && body) body->assign(reinterpret_cast<const char*>(value.bs), size);
+  }
+  return name;
+}
+
+void onServerEvent(obex_t* handle, obex_object_t* object, int, int event, int command, int) {
+  auto* server = static_cast<StandardServer*>(OBEX_GetUserData(handle));
+  if (event == OBEX_EV_LINKERR || event == OBEX_EV_PARSEERR) server->stop = true;
+  if (event == OBEX_EV_REQHINT) OBEX_ObjectSetRsp(object, OBEX_RSP_CONTINUE, OBEX_RSP_SUCCESS);
+  if (event != OBEX_EV_REQ) return;
+  if (command == OBEX_CMD_CONNECT) server->connected = true;
+  if (command == OBEX_CMD_DISCONNECT) server->stop = true;
+  if (command == OBEX_CMD_PUT) {
+    std::string body;
+    std::string name = nameOf(handle, object, &body);
+    server->files[name] = body;
+  }
+  if (command == OBEX_CMD_GET) {
+    auto found = server->files.find(nameOf(handle, object));
+    if (found == server->files.end()) {
+      OBEX_ObjectSetRsp(object, OBEX_RSP_NOT_FOUND, OBEX_RSP_NOT_FOUND);
+      return;
+    }
+    obex_headerdata_t value{};
+    value.bs = reinterpret_cast<const uint8_t*>(found->second.data());
+    OBEX_ObjectAddHeader(handle, object, OBEX_HDR_BODY, value,
+                         static_cast<uint32_t>(found->second.size()), 0);
+  }
+}
+
+TEST(ObexInterop, OurClientTalksToAStandardServer) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  StandardServer state;
+  std::thread server([&] {
+    obex_t* handle = OBEX_Init(OBEX_TRANS_FD, onServerEvent, 0);
+    OBEX_SetUserData(handle, &state);
+    FdOBEX_TransportSetup(handle, fds[1], fds[1], 0);
+    while (!state.stop) OBEX_HandleInput(handle, 1);
+    OBEX_Cleanup(handle);
+  });
+
+  {
+    std::atomic<bool> cancel{false};
+    orin::ferrylink::ObexClient client(fds[0], &cancel);
+    using orin::ferrylink::Outcome;
+    ASSERT_EQ(client.connect(orin::obex::kFolderBrowsingUuid), Outcome::Ok);
+    std::string song(150000, 'q');
+    size_t offset = 0;
+    uint64_t reported = 0;
+    auto source = [&](uint8_t* buffer, size_t size) -> ssize_t {
+      size_t n = std::min(size, song.size() - offset);
+      std::copy_n(song.data() + offset, n, buffer);
+      offset += n;
+      return static_cast<ssize_t>(n);
+    };
+    EXPECT_EQ(client.put("ü.mp3", song.size(), source, [&](uint64_t done) { reported = done; }),
+              Outcome::Ok);
+    EXPECT_EQ(reported, song.size());
+    std::string back;
+    EXPECT_EQ(client.get("ü.mp3", "",
+                         [&](const uint8_t* data, size_t size, uint64_t) {
+                           back.append(reinterpret_cast<const char*>(data), size);
+                           return true;
+                         }),
+              Outcome::Ok);
+    EXPECT_EQ(back, song);
+    EXPECT_EQ(client.get("none.mp3", "", [](const uint8_t*, size_t, uint64_t) { return true; }),
+              Outcome::Refused);
+    EXPECT_EQ(client.disconnect(), Outcome::Ok);
+  }
+  server.join();
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_TRUE(state.connected);
+  EXPECT_EQ(state.files["ü.mp3"], std::string(150000, 'q'));
 }
 
 }  // namespace
