@@ -147,7 +147,10 @@ namespace {
 // reach a registry store that is already gone; the kernel drops the claim's
 // lock when the process ends.
 std::mutex g_claimsMutex;
-auto& g_claims = *new std::map<std::string, std::unique_ptr<ComNameClaim>>;
+std::map<std::string, std::unique_ptr<ComNameClaim>>& claims() {
+  static auto* held = new std::map<std::string, std::unique_ptr<ComNameClaim>>;
+  return *held;
+}
 
 bool writeDeclaration(const fs::path& dir, const std::string& id, const VirtualDevice& device) {
   const pid_t pid = getpid();
@@ -209,7 +212,7 @@ std::optional<std::string> plugVirtualDevice(const VirtualDevice& device, std::s
   if (!writeDeclaration(dir, id, device)) return std::nullopt;
   if (claim) {
     std::lock_guard lock(g_claimsMutex);
-    g_claims[id] = std::move(claim);
+    claims()[id] = std::move(claim);
   }
   return id;
 }
@@ -221,7 +224,7 @@ bool unplugVirtualDevice(const std::string& id) {
   std::error_code ec;
   const bool removed = fs::remove(devices::declarationDir() / (id + devices::kDeclarationExtension), ec);
   std::lock_guard lock(g_claimsMutex);
-  g_claims.erase(id);
+  claims().erase(id);
   return removed;
 }
 
