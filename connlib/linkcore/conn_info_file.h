@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "orin/connlib/record_field.h"
+
 #include "LinkCore.h"
 
 namespace orin::linkcore {
@@ -38,13 +40,6 @@ class ConnInfoFile {
   std::string path_;
 };
 
-// Copies the text into a record field of `size` bytes, cut at a character
-// boundary so that the terminator fits; the rest of the field is zeroed.
-void copyFieldImpl(char* field, size_t size, std::string_view text);
-
-template <size_t N>
-void copyField(char (&field)[N], std::string_view text) {
-  copyFieldImpl(field, N, text);
-}
+using connlib::copyField;
 
 }  // namespace orin::linkcore

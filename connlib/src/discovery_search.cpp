@@ -12,6 +12,7 @@
 #include "orin/connlib/at_channel.h"
 #include "orin/connlib/discovery.h"
 #include "orin/connlib/phone_rules.h"
+#include "orin/connlib/record_field.h"
 #include "orin/platform/debug.h"
 #include "orin/platform/process.h"
 #include "orin/platform/serial.h"
@@ -149,19 +150,6 @@ std::optional<std::string> obexPortText(const PortList& list) {
   return text;
 }
 
-void copyText(char* field, size_t size, const std::string& text) {
-  size_t length = std::min(text.size(), size - 1);
-  while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-    --length;
-  std::memcpy(field, text.data(), length);
-  std::memset(field + length, 0, size - length);
-}
-
-template <size_t N>
-void copyText(char (&field)[N], const std::string& text) {
-  copyText(field, N, text);
-}
-
 // A failed device scan is told on the debug output and to the caller.
 void noteScanError(SearchOutcome& outcome, const std::string& message) {
   platform::OutputDebugString("[LINKCORE] " + message);
@@ -245,11 +233,11 @@ SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData
       imei = value;
     }
     ConnCommData record{};
-    copyText(record.device, candidate.kind == PortKind::Bluetooth ? "Bluetooth" : "USB");
-    copyText(record.port, portText);
-    copyText(record.modem, modem);
-    copyText(record.phone, probe.model);
-    copyText(record.imei, *imei);
+    copyField(record.device, candidate.kind == PortKind::Bluetooth ? "Bluetooth" : "USB");
+    copyField(record.port, portText);
+    copyField(record.modem, modem);
+    copyField(record.phone, probe.model);
+    copyField(record.imei, *imei);
     append(record);
     outcome.result = 1;
   }
