@@ -108,6 +108,8 @@ Header responseHeader(const Bytes& digest);
 // The 16-byte field of tag 0 in a challenge or response; nullopt if absent.
 std::optional<Bytes> authField(const Header& header, uint8_t tag = 0);
 
+// Appends the UTF-8 form of one code point.
+void appendUtf8(std::string& out, uint32_t codePoint);
 std::string utf16beToUtf8(const uint8_t* data, size_t size, bool* ok = nullptr);
 Bytes utf8ToUtf16be(const std::string& text);
 

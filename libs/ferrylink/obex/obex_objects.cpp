@@ -1,5 +1,7 @@
 #include "obex_objects.h"
 
+#include "obex_codec.h"
+
 #include <charconv>
 
 namespace orin::obex {
@@ -41,21 +43,7 @@ std::optional<std::string> xmlUnescape(const std::string& text) {
       auto [p, ec] = std::from_chars(first, entity.data() + entity.size(), cp, hex ? 16 : 10);
       if (ec != std::errc() || p != entity.data() + entity.size() || cp == 0 || cp > 0x10FFFF)
         return std::nullopt;
-      if (cp < 0x80) {
-        out += char(cp);
-      } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-      } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-      } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-      }
+      appendUtf8(out, cp);
     } else {
       return std::nullopt;
     }
