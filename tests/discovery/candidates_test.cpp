@@ -1,6 +1,5 @@
 // The candidate list and the Bluetooth checks, each reached through a small
 // registry fixture or through devices plugged in by the test process.
-#include <pty.h>
 #include <unistd.h>
 
 #include <variant>
@@ -12,9 +11,12 @@
 #include "orin/platform/serial.h"
 #include "orin/platform/version.h"
 #include "test_home.h"
+#include "pty.h"
 
 namespace orin::connlib::discovery {
 namespace {
+
+using orin::test::Pty;
 
 namespace reg = platform::registry;
 using platform::Hive;
@@ -288,23 +290,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Windows 2000 and later: device setup ---------------------------------
-
-class Pty {
- public:
-  Pty() {
-    int slave = -1;
-    char name[128];
-    EXPECT_EQ(openpty(&master_, &slave, name, nullptr, nullptr), 0);
-    close(slave);
-    path_ = name;
-  }
-  ~Pty() { close(master_); }
-  const std::string& path() const { return path_; }
-
- private:
-  int master_ = -1;
-  std::string path_;
-};
 
 // Plugs a port into the device layer and gives its COM name.
 std::string plug(platform::DeviceRole role, const Pty& pty, const std::string& name, const std::string& description) {

@@ -2,7 +2,6 @@
 // classes with COM names, keep their numbers, and vanish with their process.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,28 +14,13 @@
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
 #include "child_process.h"
+#include "pty.h"
 #include "test_home.h"
 
 namespace orin::platform {
 namespace {
 
-// A pseudo-terminal whose slave node stands for a port.
-class Pty {
- public:
-  Pty() {
-    int slave = -1;
-    char name[128];
-    EXPECT_EQ(openpty(&master_, &slave, name, nullptr, nullptr), 0);
-    close(slave);
-    path_ = name;
-  }
-  ~Pty() { close(master_); }
-  const std::string& path() const { return path_; }
-
- private:
-  int master_ = -1;
-  std::string path_;
-};
+using test::Pty;
 
 std::vector<DeviceInterface> interfacesOf(const char* guid) {
   std::vector<DeviceInterface> out;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "child_process.h"
+#include "pty.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
@@ -19,35 +20,7 @@ namespace orin::platform {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A pseudo-terminal whose slave side plays the serial device.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(master_, 0);
-    EXPECT_EQ(grantpt(master_), 0);
-    EXPECT_EQ(unlockpt(master_), 0);
-    char name[128] = {};
-    EXPECT_EQ(ptsname_r(master_, name, sizeof name), 0);
-    path_ = name;
-    termios tio{};
-    tcgetattr(master_, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(master_, TCSANOW, &tio);
-  }
-  ~Pty() { closeMaster(); }
-  void closeMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-  int master() const { return master_; }
-  const std::string& path() const { return path_; }
-
- private:
-  int master_ = -1;
-  std::string path_;
-};
+using test::Pty;
 
 void name(const std::string& device, const std::string& comName) {
   ASSERT_EQ(registry::writeString(Hive::LocalMachine, kSerialCommKey, device, comName), kErrorSuccess);
