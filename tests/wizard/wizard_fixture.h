@@ -46,7 +46,10 @@ class WizardTest : public HomeTest {
 
   // The virtual phone, once all its ports are plugged in.
   std::unique_ptr<ChildProcess> startPhone(const std::vector<std::string>& options, int ports) {
-    std::vector<std::string> argv{program("orin-virtual-phone")};
+    // The phone's file store serves its OBEX port (and the security code).
+    const auto store = home().path() / "phone-store";
+    std::filesystem::create_directories(store);
+    std::vector<std::string> argv{program("orin-virtual-phone"), "--store", store.string()};
     argv.insert(argv.end(), options.begin(), options.end());
     auto phone = std::make_unique<ChildProcess>(argv);
     for (int i = 0; i < ports; ++i) {
