@@ -2,7 +2,6 @@
 // of the same bytes through a pseudo-terminal pair configured like the
 // phone's, and connect + mirror of phones holding 200, 2,000 and 10,000
 // songs. Run: build/bin/ferrylink_bench
-#include <pty.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>

@@ -11,7 +11,7 @@
 #include "orin/platform/serial.h"
 #include "orin/platform/version.h"
 #include "test_home.h"
-#include "pty.h"
+#include "test_pty.h"
 
 namespace orin::connlib::discovery {
 namespace {

@@ -14,7 +14,7 @@
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
 #include "child_process.h"
-#include "pty.h"
+#include "test_pty.h"
 #include "test_home.h"
 
 namespace orin::platform {

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "child_process.h"
-#include "pty.h"
+#include "test_pty.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
