@@ -17,6 +17,16 @@ constexpr int kAcceptedPauseMs = 2000;
 constexpr int kRejectedPauseMs = 3000;
 constexpr const char* kHelpTopic = "::/2_1.htm";
 
+// The wizard's own parts of the skin, by the role each widget plays.
+const char* const kPagesStyleSheet = R"(
+QPushButton[role="choice"] { min-width: 150px; min-height: 64px; font-weight: bold; border-radius: 8px; }
+QFrame[role="panel"], QWidget[role="panel"] { background: white; border: 1px solid #b9cbe3; border-radius: 6px; }
+QWidget[role="panel"] QLabel { border: none; background: transparent; }
+QLabel[role="value"] { font-weight: bold; }
+QLabel[role="error"] { color: #b3261e; font-weight: bold; }
+QLabel[role="notice"] { background: #fff4dc; border: 1px solid #f2c46b; border-radius: 6px; padding: 8px; }
+)";
+
 QString q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
@@ -30,6 +40,7 @@ CLinkstepDlg::CLinkstepDlg(const common::LangText& lang, LinkstepSettings settin
   const QString title = text("IDS_LINKSTEP_TITLE");
   setWindowTitle(title.isEmpty() ? QString(kWizardTitle) : title);
   setBannerHeight(kBannerHeight);
+  setStyleSheet(styleSheet() + kPagesStyleSheet);
   buildFrame();
 
   mapMessage(WM_SHOW_CHOICE, &CLinkstepDlg::OnShowChoice);

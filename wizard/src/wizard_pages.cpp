@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace orin::wizard {
@@ -126,8 +127,7 @@ ChoicePage::ChoicePage(const Text& text) {
   irda->setObjectName("irdaButton");
   irda->hide();
   for (QPushButton* b : {bluetooth, usb, irda}) {
-    b->setStyleSheet("QPushButton { min-width: 150px; min-height: 64px; font-weight: bold;"
-                     " font-size: 16px; border-radius: 8px; }");
+    b->setProperty("role", "choice");
   }
   buttons->addStretch(1);
   buttons->addWidget(bluetooth);
@@ -165,9 +165,10 @@ ResultPage::ResultPage(const Text& text) {
   layout->addWidget(paragraph(text("IDS_RESULTPAGE_EXPLAN"), "resultText"));
   auto* box = new QFrame;
   box->setObjectName("resultRows");
-  box->setStyleSheet("#resultRows { background: white; border: 1px solid #b9cbe3; border-radius: 6px; }");
+  box->setProperty("role", "panel");
   auto* rowsLayout = new QVBoxLayout(box);
   rowsLayout->setContentsMargins(14, 10, 14, 10);
+  rowsLayout->setSpacing(8);
   for (size_t i = 0; i < rows.size(); ++i) {
     rows[i] = new QRadioButton;
     rows[i]->setObjectName(QStringLiteral("rowButton%1").arg(i + 1));
@@ -181,10 +182,14 @@ ResultPage::ResultPage(const Text& text) {
 FailurePage::FailurePage(const Text& text) {
   setObjectName("failurePage");
   auto* layout = pageLayout(this);
-  layout->addWidget(paragraph(text("IDS_FAILPAGE_EXPLAN"), "failureText"));
+  auto* headline = new QHBoxLayout;
+  auto* icon = new QLabel;
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+  headline->addWidget(icon, 0, Qt::AlignTop);
+  headline->addWidget(paragraph(text("IDS_FAILPAGE_EXPLAN"), "failureText"), 1);
+  layout->addLayout(headline);
   busyPorts = paragraph({}, "busyPortText");
-  busyPorts->setStyleSheet(
-      "QLabel { background: #fff4dc; border: 1px solid #f2c46b; border-radius: 6px; padding: 8px; }");
+  busyPorts->setProperty("role", "notice");
   busyPorts->hide();
   layout->addWidget(busyPorts);
   layout->addWidget(paragraph(text("IDS_FAILPAGE_RESTART"), "restartText"));
@@ -196,14 +201,13 @@ PhoneDetails::PhoneDetails(const Text& text, const QString& namePrefix) {
   form->setContentsMargins(14, 10, 14, 10);
   form->setHorizontalSpacing(18);
   setObjectName(namePrefix + "Details");
-  setStyleSheet(QStringLiteral("#%1Details { background: white; border: 1px solid #b9cbe3;"
-                               " border-radius: 6px; }").arg(namePrefix));
+  setProperty("role", "panel");
   setAttribute(Qt::WA_StyledBackground);
   auto value = [&](const char* suffix) {
     auto* label = new QLabel;
     label->setObjectName(namePrefix + suffix);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setStyleSheet("font-weight: bold;");
+    label->setProperty("role", "value");
     return label;
   };
   device_ = value("Device");
@@ -256,7 +260,7 @@ SecurityPage::SecurityPage(const Text& text) {
   layout->addLayout(row);
   failure = paragraph(text("IDS_ATTESTATION_FAIL"), "securityFailText");
   failure->setAlignment(Qt::AlignCenter);
-  failure->setStyleSheet("QLabel { color: #b3261e; font-weight: bold; }");
+  failure->setProperty("role", "error");
   failure->hide();
   layout->addWidget(failure);
   layout->addStretch(1);
@@ -267,7 +271,7 @@ PhoneInfoPage::PhoneInfoPage(const Text& text) {
   auto* layout = pageLayout(this);
   layout->addWidget(paragraph(text("IDS_SECURESULT_EXPLAN"), "phoneInfoText"));
   auto* heading = paragraph(text("IDS_SECURESULT_BOX"), "phoneInfoHeading");
-  heading->setStyleSheet("font-weight: bold;");
+  heading->setProperty("role", "value");
   layout->addWidget(heading);
   details = new PhoneDetails(text, "phoneInfo");
   layout->addWidget(details);
