@@ -9,8 +9,6 @@ void MessageMap::add(uint32_t message, Handler handler) {
   handlers_[message] = std::move(handler);
 }
 
-bool MessageMap::handles(uint32_t message) const { return handlers_.count(message) != 0; }
-
 platform::LResult MessageMap::dispatch(const platform::WindowMessage& message) const {
   auto it = handlers_.find(message.message);
   return it == handlers_.end() ? 0 : it->second(message.wParam, message.lParam);

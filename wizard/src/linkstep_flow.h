@@ -57,7 +57,6 @@ class LinkstepFlow {
   bool chooseRow(int row);
   void clearChoice();
   bool hasChoice() const { return chosenRow_ != 0 || securityMode_; }
-  int chosenRow() const { return chosenRow_; }
   const ChosenConnection& chosen() const { return chosen_; }
 
   // Before the security check: in security-check mode the chosen connection

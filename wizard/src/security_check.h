@@ -37,7 +37,6 @@ class SecurityCheck {
   void disconnect();
 
   bool connected() const { return connected_; }
-  int triesLeft() const { return kMaxTries - tries_; }
 
  private:
   using InitalizeFn = decltype(&Fery_Initalize);

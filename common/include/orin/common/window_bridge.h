@@ -23,7 +23,6 @@ class MessageMap {
   using Handler = std::function<platform::LResult(platform::WParam, platform::LParam)>;
 
   void add(uint32_t message, Handler handler);
-  bool handles(uint32_t message) const;
   // The handler's result; 0 for a message the map does not know.
   platform::LResult dispatch(const platform::WindowMessage& message) const;
 
