@@ -17,8 +17,10 @@ using namespace orin::linkcore;
 using orin::connlib::AtChannel;
 using orin::platform::OutputDebugString;
 
-// The connection file, found when the library is attached.
-std::string g_connInfoPath;
+// The connection file, found when the library is loaded, so that a loader
+// that never calls DllProcessAttach (a plain dlopen, Python's ctypes) still
+// reaches it.
+std::string g_connInfoPath = locateConnInfoFile();
 
 ConnInfoFile connInfo() { return ConnInfoFile(g_connInfoPath); }
 
@@ -76,7 +78,9 @@ int queryImei(const RegisteredPhone& reg, std::string& imei) {
 extern "C" {
 
 int DllProcessAttach(void) {
-  g_connInfoPath = locateConnInfoFile();
+  // The path is kept for the life of the process: loading the library again
+  // while it is loaded neither reads the registry again nor loses the path.
+  if (g_connInfoPath.empty()) g_connInfoPath = locateConnInfoFile();
   return g_connInfoPath.empty() ? 0 : 1;
 }
 

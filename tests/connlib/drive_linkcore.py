@@ -46,9 +46,8 @@ def drive(bin_dir, home):
     try:
         port = phone.stdout.readline().split()[0]
         check("ConnCommData size", ctypes.sizeof(ConnCommData), 80)
+        # A plain dlopen finds the connection file without DllProcessAttach.
         lib = ctypes.CDLL(os.path.join(bin_dir, "LinkCore.so"))
-        # The platform loader calls this after loading; ctypes does not.
-        check("DllProcessAttach", bind(lib, "DllProcessAttach", [])(), 1)
 
         text, record = ctypes.c_char_p, ctypes.POINTER(ConnCommData)
         write_com = bind(lib, "Conn_WriteComData", [text, text, text])
@@ -75,6 +74,7 @@ def drive(bin_dir, home):
         check("Conn_SetConnectPhone", (set_app(6), set_app(42)), (1, 0))
         check("Conn_GetSubAppName", get_app(), 6)
         check("Conn_DisConnectPhone", (disconnect(), get_app()), (1, 0))
+        check("DllProcessAttach", bind(lib, "DllProcessAttach", [])(), 1)
         check("Conn_IrrgrDisConn", irregular(), 1)
         check("record after irregular disconnect", get_data(ctypes.byref(data)), 0)
         check("Conn_IsEnableConnected without record", enabled(None), ATCM_RETURN_NOINFO)

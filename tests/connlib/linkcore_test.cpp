@@ -105,6 +105,14 @@ TEST(LinkCoreLoad, RefusesToLoadWithoutProductDir) {
   EXPECT_EQ(write("COM4", CONN_KEY_PORT), 1);
   EXPECT_EQ(platform::profile::readString(home.file("Conninfo.ini"), "CONNINFO", "CONN_PORT"),
             "COM4");
+  // Loading it again while it is loaded keeps the file found at first load.
+  platform::registry::deleteValue(platform::Hive::LocalMachine, kCommonKey, "ProductDir");
+  platform::ModuleHandle again = platform::LoadLibrary(linkCorePath());
+  ASSERT_NE(again, nullptr);
+  platform::FreeLibrary(again);
+  EXPECT_EQ(write("COM5", CONN_KEY_PORT), 1);
+  EXPECT_EQ(platform::profile::readString(home.file("Conninfo.ini"), "CONNINFO", "CONN_PORT"),
+            "COM5");
   platform::FreeLibrary(module);
 }
 
@@ -201,12 +209,20 @@ TEST_F(LinkCoreTest, OverlongValuesAreCutToTheirFields) {
   } buffer;
   std::memset(&buffer, 'Z', sizeof buffer);
   EXPECT_EQ(api_.getConnCommData(&buffer.record), 1);
-  EXPECT_EQ(std::string(buffer.record.device), "Bluetooth");
-  EXPECT_EQ(std::string(buffer.record.port), "COM123456");
-  EXPECT_EQ(std::string(buffer.record.modem), std::string(9, 'M'));
-  EXPECT_EQ(std::string(buffer.record.phone), std::string(19, 'P'));
-  EXPECT_EQ(std::string(buffer.record.imei), std::string(25, '7'));
-  EXPECT_EQ(std::string(buffer.guard, sizeof buffer.guard), std::string(16, 'Z'));
+  const auto expectCut = [&buffer](const std::string& modem) {
+    EXPECT_EQ(std::string(buffer.record.device), "Bluetooth");
+    EXPECT_EQ(std::string(buffer.record.port), "COM123456");
+    EXPECT_EQ(std::string(buffer.record.modem), modem);
+    EXPECT_EQ(std::string(buffer.record.phone), std::string(19, 'P'));
+    EXPECT_EQ(std::string(buffer.record.imei), std::string(25, '7'));
+    EXPECT_EQ(std::string(buffer.guard, sizeof buffer.guard), std::string(16, 'Z'));
+  };
+  expectCut(std::string(9, 'M'));
+  // The check fills the same record (no modem for an ordinary phone); the
+  // port number 1234567890 names no port.
+  std::memset(&buffer, 'Z', sizeof buffer);
+  EXPECT_EQ(api_.isEnableConnected(&buffer.record), ATCM_RETURN_NOANSWER);
+  expectCut("");
 }
 
 TEST_F(LinkCoreTest, IrregularDisconnectKeepsImeiAndModem) {
@@ -348,12 +364,16 @@ TEST_F(LinkCoreTest, FailedQueriesReportNoAnswerOrTheirOwnResult) {
   }
 }
 
-TEST_F(LinkCoreTest, PhoneAnsweringWithErrorsIsNoAnswer) {
-  PhoneProcess phone({"--fault", "cme:10"});
-  ASSERT_TRUE(phone.ready());
-  registerPhone(phone.portName());
-  EXPECT_EQ(api_.isEnableConnected(nullptr), ATCM_RETURN_NOANSWER);
-  EXPECT_EQ(debugLog(), std::string(kConnectFailed) + "[LINKCORE] Launcher Not Found\n");
+TEST_F(LinkCoreTest, PhoneAnsweringBadlyIsNoAnswer) {
+  for (const char* fault : {"cme:10", "flood", "vanish:0"}) {
+    PhoneProcess phone({"--fault", fault});
+    ASSERT_TRUE(phone.ready()) << fault;
+    registerPhone(phone.portName());
+    const size_t logged = debugLog().size();
+    EXPECT_EQ(api_.isEnableConnected(nullptr), ATCM_RETURN_NOANSWER) << fault;
+    EXPECT_EQ(debugLog().substr(logged), std::string(kConnectFailed) + "[LINKCORE] Launcher Not Found\n")
+        << fault;
+  }
 }
 
 TEST_F(LinkCoreTest, IsVaildConnectInfoProbesThePort) {
