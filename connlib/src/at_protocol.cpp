@@ -1,5 +1,6 @@
 #include "orin/connlib/at_protocol.h"
 
+#include <cctype>
 #include <limits>
 
 #include "text_util.h"
@@ -63,7 +64,7 @@ uint32_t parseErrorNumber(std::string_view answer) {
   size_t colon = answer.find(':');
   if (colon == std::string_view::npos) return 0;
   std::string_view rest = answer.substr(colon + 1);
-  while (!rest.empty() && (rest.front() == '\r' || rest.front() == '\n' || rest.front() == ' '))
+  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front())))
     rest.remove_prefix(1);
   rest = rest.substr(0, rest.find(':'));
   uint64_t number = 0;

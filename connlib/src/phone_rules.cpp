@@ -1,5 +1,6 @@
 #include "orin/connlib/phone_rules.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdint>
 
@@ -13,11 +14,11 @@ namespace {
 // in exact case.
 constexpr std::string_view kModelTable[] = {"TAVO QM201", "TAVO QM2XX", "QM117", "QM113", "QM114"};
 
-// atoi: leading blanks, an optional sign, the digits that follow; saturated
-// instead of overflowing.
+// atoi: leading white space, an optional sign, the digits that follow;
+// saturated instead of overflowing.
 int readDecimal(std::string_view text) {
   size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
   bool negative = false;
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
   int64_t number = 0;

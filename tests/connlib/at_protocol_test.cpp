@@ -81,6 +81,7 @@ TEST(CollectorFlood, EndsWithReadFailureInsteadOfGrowing) {
 TEST(ErrorNumber, ReadsTheNumberAfterTheFirstColon) {
   EXPECT_EQ(parseErrorNumber("\r\n+CME ERROR: 23\r\n"), 23u);
   EXPECT_EQ(parseErrorNumber("+CME ERROR:\r\n 4:5"), 4u);
+  EXPECT_EQ(parseErrorNumber("+CMS ERROR:\t305"), 305u);
   EXPECT_EQ(parseErrorNumber("ERROR"), 0u);
   EXPECT_EQ(parseErrorNumber("+CME ERROR: SIM busy"), 0u);
   EXPECT_EQ(parseErrorNumber("+CME ERROR: 99999999999"), 0u);

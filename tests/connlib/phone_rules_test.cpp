@@ -14,6 +14,8 @@ TEST(PortNumberFromText, ReadsTheNumberOfEveryPortTextForm) {
       {"USB[COM15]", 15},      {"", 0},            {"Bluetooth", 0},       {"USB[COM]", 0},
       {"com4", 4},             {"COM7:", 7},       {"[]", 0},              {"COM-2", -2},
       {"COM99999999999", 2147483647},              {"x", 0},               {"USB[COM", 0},
+      {"[", 0},                {"COM", 0},         {"COMx12", 0},          {"COM12x", 0},
+      {"[COM5]", 5},           {"]COM5", 0},       {"COM\n5", 5},          {"Bluetooth COM4", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(PortNumberFromText(c.text), c.number) << '"' << c.text << '"';
 }
