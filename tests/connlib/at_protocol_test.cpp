@@ -62,7 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
         Capture{"PromptAtEnd", "AT+CMGS=5\r", {"\r\n>"}, AtResult::Prompt, "", 0},
         Capture{"Garbage", "AT+GMM\r", {"\x7f\x01zz\r\n", "\xff\xfe"}, std::nullopt, "", 0},
         Capture{"OkInsideAWordIsNotFinal", "AT+GMM\r", {"\r\nNOTEBOOK\r\n"}, std::nullopt, "", 0},
-        Capture{"EchoOnly", "AT+GMM\r", {"AT+GMM\r"}, std::nullopt, "", 0}),
+        Capture{"EchoOnly", "AT+GMM\r", {"AT+GMM\r"}, std::nullopt, "", 0},
+        Capture{"OkBeforeError", "AT+GMM\r", {"\r\nERROR\r\nOK\r\n"}, AtResult::Ok,
+                "\r\nERROR\r\nOK", 0},
+        Capture{"PromptBeforeError", "AT+CMGS=5\r", {"\r\n+CME ERROR: 3\r\n>"},
+                AtResult::Prompt, "", 0},
+        Capture{"CmeBeforeCms", "AT+CGSN\r", {"\r\n+CMS ERROR: 9 +CME ERROR: 4\r\n"},
+                AtResult::CmeError, "", 9},
+        Capture{"ExtBeforePlain", "AT+CGSN\r", {"\r\nERROR\r\n+EXT ERROR: 2\r\n"},
+                AtResult::ExtError, "", 2}),
     [](const ::testing::TestParamInfo<Capture>& info) { return std::string(info.param.name); });
 
 TEST(CollectorFlood, EndsWithReadFailureInsteadOfGrowing) {

@@ -133,6 +133,8 @@ TEST_F(LinkCoreTest, WriteConnDataWritesKnownKeysOnly) {
 
 TEST_F(LinkCoreTest, WriteComDataWritesThreeKeys) {
   EXPECT_EQ(api_.writeComData("USB", "COM5", "TAVO M100"), 1);
+  EXPECT_EQ(platform::profile::keys(connInfo(), "CONNINFO"),
+            (std::vector<std::string>{"CONN_PHONE", "CONN_PORT", "CONN_DEVICE"}));
   EXPECT_EQ(value("CONN_DEVICE"), "USB");
   EXPECT_EQ(value("CONN_PORT"), "COM5");
   EXPECT_EQ(value("CONN_PHONE"), "TAVO M100");
@@ -285,6 +287,61 @@ TEST_F(LinkCoreTest, MissingValuesGiveNoInfo) {
   EXPECT_EQ(api_.divisionDevice(), ATCM_RETURN_NOINFO);
   EXPECT_NE(debugLog().find("[LINKCORE] not existence Phone Name in common data File\n"),
             std::string::npos);
+}
+
+// Which values each check needs, and the debug lines it writes on the way
+// (no launcher runs, so every notice ends in "Launcher Not Found").
+TEST_F(LinkCoreTest, DebugLinesTellWhatTheRecordLacks) {
+  const std::string phoneName = "[LINKCORE] not existence Phone Name in common data File\n";
+  const std::string portName = "[LINKCORE] not existence Port Name in common data File\n";
+  const std::string deviceName = "[LINKCORE] not existence Device Name in common data File\n";
+  const std::string noInfo = "[LINKCORE] Connect Faild - 5\n";
+  const std::string noLauncher = "[LINKCORE] Launcher Not Found\n";
+  const std::map<std::string, std::string> full = {
+      {"CONN_TRANS", "11"}, {"CONN_PHONE", "TAVO M100"}, {"CONN_DEVICE", "USB"},
+      {"CONN_PORT", "COM77"}, {"CONN_IMEI", "356938035643809"}};
+  const auto without = [&full](const std::map<std::string, std::string>& changes) {
+    std::map<std::string, std::string> keys = full;
+    for (const auto& [key, text] : changes) keys[key] = text;
+    return keys;
+  };
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> keys;
+    int enableResult;
+    std::string enableLog;
+    int divisionResult;
+    std::string divisionLog;
+  } cases[] = {
+      {"empty file", {}, ATCM_RETURN_NOINFO,
+       phoneName + phoneName + portName + deviceName + noInfo + noLauncher, ATCM_RETURN_NOINFO,
+       phoneName},
+      {"non-numeric transport", without({{"CONN_TRANS", "abc"}}), ATCM_RETURN_NOANSWER,
+       phoneName + kConnectFailed + noLauncher, ATCM_RETURN_NOINFO, phoneName},
+      {"no phone", without({{"CONN_PHONE", ""}}), ATCM_RETURN_NOANSWER,
+       phoneName + kConnectFailed + noLauncher, ATCM_RETURN_NOINFO, ""},
+      {"no port", without({{"CONN_PORT", ""}}), ATCM_RETURN_NOINFO,
+       portName + noInfo + noLauncher, ATCM_RETURN_NOINFO, ""},
+      {"no device", without({{"CONN_DEVICE", ""}}), ATCM_RETURN_NOANSWER,
+       deviceName + kConnectFailed + noLauncher, ATCM_RETURN_NOINFO, ""},
+      {"no IMEI", without({{"CONN_IMEI", ""}}), ATCM_RETURN_NOINFO, noInfo + noLauncher,
+       ATCM_RETURN_NOINFO, ""},
+      {"model-table phone without modem", without({{"CONN_TRANS", "21"}, {"CONN_PHONE", "QM117"}}),
+       ATCM_RETURN_NOINFO, noInfo + noLauncher, ATCM_RETURN_NOINFO, ""},
+      {"model-table phone by Bluetooth", without({{"CONN_TRANS", "23"}, {"CONN_PHONE", "QM117"}}),
+       ATCM_RETURN_NOANSWER, kConnectFailed + noLauncher, ATCM_RETURN_PORTFAIL,
+       kConnectFailed + noLauncher},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(connInfo());
+    writeRecord(c.keys);
+    size_t logged = debugLog().size();
+    EXPECT_EQ(api_.isEnableConnected(nullptr), c.enableResult) << c.name;
+    EXPECT_EQ(debugLog().substr(logged), c.enableLog) << c.name;
+    logged = debugLog().size();
+    EXPECT_EQ(api_.divisionDevice(), c.divisionResult) << c.name;
+    EXPECT_EQ(debugLog().substr(logged), c.divisionLog) << c.name;
+  }
 }
 
 TEST_F(LinkCoreTest, ModelTablePhoneIsReachedThroughItsModemPort) {
