@@ -18,6 +18,13 @@ class ConnCommData(ctypes.Structure):
                 ("phone", ctypes.c_char * 20), ("imei", ctypes.c_char * 26)]
 
 
+APPEND = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.POINTER(ConnCommData))
+
+
+class ConnDeviceList(ctypes.Structure):
+    _fields_ = [("context", ctypes.c_void_p), ("append", APPEND)]
+
+
 def check(what, got, expected):
     if got != expected:
         sys.exit(f"FAIL {what}: got {got!r}, expected {expected!r}")
@@ -41,10 +48,12 @@ def drive(bin_dir, home):
     os.environ["ORIN_DEBUG_LOG"] = os.path.join(home, "debug.log")
     subprocess.run([os.path.join(bin_dir, "orin-reg"), "add", r"HKLM\SOFTWARE\Orin PC SUITE2\Common",
                     "/v", "ProductDir", "/d", home, "/f"], check=True)
-    phone = subprocess.Popen([os.path.join(bin_dir, "orin-virtual-phone"), "--model", "TAVO M100",
-                              "--imei", "356938035643809"], stdout=subprocess.PIPE, text=True)
+    phone = subprocess.Popen([os.path.join(bin_dir, "orin-virtual-phone"), "--link", "usb", "--model",
+                              "TAVO M100", "--imei", "356938035643809"], stdout=subprocess.PIPE, text=True)
     try:
+        # The data-modem port, then the OBEX port.
         port = phone.stdout.readline().split()[0]
+        obex_port = phone.stdout.readline().split()[0]
         check("ConnCommData size", ctypes.sizeof(ConnCommData), 80)
         # A plain dlopen finds the connection file without DllProcessAttach.
         lib = ctypes.CDLL(os.path.join(bin_dir, "LinkCore.so"))
@@ -60,6 +69,14 @@ def drive(bin_dir, home):
         enabled = bind(lib, "Conn_IsEnableConnected", [record])
         division = bind(lib, "Conn_DivisionDevice", [])
         valid = bind(lib, "Conn_IsVaildConnectInfo", [text, text, text])
+        select = bind(lib, "Conn_SelectDeviceEnable", [ctypes.c_int, ctypes.POINTER(ConnDeviceList)])
+
+        found = []
+        append = APPEND(lambda context, r: found.append(
+            (r.contents.device, r.contents.port, r.contents.modem, r.contents.phone, r.contents.imei)))
+        check("Conn_SelectDeviceEnable", select(1, ctypes.byref(ConnDeviceList(None, append))), ATCM_RETURN_SUCCESS)
+        check("found phone", found,
+              [(b"USB", obex_port.encode(), port.encode(), b"TAVO M100", b"356938035643809")])
 
         check("Conn_IsVaildConnectInfo", valid(b"USB", port.encode(), b"TAVO M100"), ATCM_RETURN_SUCCESS)
         check("Conn_IsVaildConnectInfo without port", valid(b"USB", b"COM77", b""), ATCM_RETURN_PORTFAIL)
