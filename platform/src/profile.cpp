@@ -98,15 +98,17 @@ bool write(const std::string& file, std::string_view section, const std::string_
   });
 }
 
-// The leading decimal number of the text, with an optional sign, in the
-// 32-bit arithmetic of the Windows call; nullopt when the text is empty.
+// The leading decimal number of the text, after any blanks and with an
+// optional sign, in the 32-bit arithmetic of the Windows call; nullopt when
+// the text is empty.
 std::optional<uint32_t> leadingNumber(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  bool negative = false;
   size_t pos = 0;
-  if (text[0] == '-' || text[0] == '+') {
-    negative = text[0] == '-';
-    pos = 1;
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) <= ' ') ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
+    negative = text[pos] == '-';
+    ++pos;
   }
   uint32_t number = 0;
   for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos)

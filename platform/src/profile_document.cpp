@@ -73,6 +73,7 @@ std::string ProfileDocument::serialize() const {
 }
 
 std::optional<ProfileDocument::Range> ProfileDocument::find(std::string_view section) const {
+  section = trimmed(section);
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (lines_[i].kind != Line::Kind::Section || !equalsIgnoringAsciiCase(lines_[i].name, section))
       continue;
@@ -102,6 +103,7 @@ std::optional<std::vector<std::string>> ProfileDocument::keys(std::string_view s
 
 std::optional<std::string> ProfileDocument::value(std::string_view section,
                                                   std::string_view key) const {
+  key = trimmed(key);
   auto range = find(section);
   if (!range) return std::nullopt;
   for (size_t i = range->begin; i < range->end; ++i)
@@ -120,12 +122,14 @@ ProfileDocument::Line ProfileDocument::entryLine(std::string_view key, std::stri
 }
 
 void ProfileDocument::set(std::string_view section, std::string_view key, std::string_view value) {
+  section = trimmed(section);
+  key = trimmed(key);
   auto range = find(section);
   if (!range) {
     Line header;
     header.kind = Line::Kind::Section;
     header.text = "[" + std::string(section) + "]";
-    header.name = trimmed(section);
+    header.name = section;
     lines_.push_back(std::move(header));
     lines_.push_back(entryLine(key, value));
     return;
@@ -144,6 +148,7 @@ void ProfileDocument::set(std::string_view section, std::string_view key, std::s
 }
 
 bool ProfileDocument::removeKey(std::string_view section, std::string_view key) {
+  key = trimmed(key);
   auto range = find(section);
   if (!range) return false;
   auto begin = lines_.begin() + static_cast<std::ptrdiff_t>(range->begin);

@@ -3,8 +3,9 @@
 // the lines it must: comments, blank lines, unknown lines, key order and the
 // file's line endings are written back as they were read.
 //
-// Sections and keys are matched without regard to (ASCII) case; when a
-// section or key appears twice, the first one counts. Lines before the first
+// Sections and keys are matched without regard to (ASCII) case and to the
+// blanks around the names given; when a section or key appears twice, the
+// first one counts. Lines before the first
 // section belong to no section and are only kept.
 #include <optional>
 #include <string>

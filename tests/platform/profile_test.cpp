@@ -84,6 +84,7 @@ TEST_F(ProfileTest, GetPrivateProfileStringReadsValuesDefaultsAndCutsToTheBuffer
       {"CONNINFO", "CONN_PHONE", "", 8, "Orin X1", 7},
       {"CONNINFO", "MISSING", "abcdef", 3, "ab", 2},
       {"CONNINFO", "CONN_PHONE", "", 1, "", 0},
+      {" CONNINFO ", "\tCONN_PORT  ", "", 260, "COM7", 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key + " size " + std::to_string(c.size));
@@ -139,6 +140,26 @@ TEST_F(ProfileTest, GetPrivateProfileIntReadsTheLeadingNumber) {
         << key;
   }
   EXPECT_EQ(GetPrivateProfileInt("CONNINFO", "CONN_TRANS", 5, home().file("none.ini").c_str()), 5u);
+}
+
+TEST_F(ProfileTest, GetPrivateProfileIntSkipsBlanksBeforeTheNumber) {
+  writeFile(file_, "[N]\nQUOTED=\"  -12\"\nTABBED=' \t+8x'\nBLANKS=\"   \"\n");
+  EXPECT_EQ(GetPrivateProfileInt("N", "QUOTED", 9, file_.c_str()), static_cast<uint32_t>(-12));
+  EXPECT_EQ(GetPrivateProfileInt("N", "TABBED", 9, file_.c_str()), 8u);
+  EXPECT_EQ(GetPrivateProfileInt("N", "BLANKS", 9, file_.c_str()), 0u);
+  EXPECT_EQ(profile::readInt(file_, "N", "QUOTED", 9), -12);
+}
+
+TEST_F(ProfileTest, NamesWithBlanksAroundThemReachTheSameSectionAndKey) {
+  writeFile(file_, "[Extra]\nKEY=1\n");
+  ASSERT_TRUE(WritePrivateProfileString(" Extra ", " KEY\t", "2", file_.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString(" NEW ", " K ", "3", file_.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("NEW", "K", "4", file_.c_str()));
+  EXPECT_EQ(readFile(file_), "[Extra]\nKEY=2\n[NEW]\nK=4\n");
+  EXPECT_EQ(profile::readString(file_, " extra", "key "), "2");
+  ASSERT_TRUE(WritePrivateProfileString("  new", "k  ", nullptr, file_.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString(" extra ", nullptr, nullptr, file_.c_str()));
+  EXPECT_EQ(readFile(file_), "[NEW]\n");
 }
 
 TEST_F(ProfileTest, WritesKeepCommentsOrderAndSpellingAndAddInPlace) {
