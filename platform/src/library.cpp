@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "native_path.h"
@@ -29,6 +30,16 @@ std::recursive_mutex& loaderLock() {
   static std::recursive_mutex lock;
   return lock;
 }
+
+// References taken through LoadLibrary, by module, guarded by the loader
+// lock. A handle that is not here (never loaded, or freed as often as it was
+// loaded) is refused instead of reaching dlsym/dlclose, which would crash.
+std::map<ModuleHandle, int>& loadedModules() {
+  static std::map<ModuleHandle, int> modules;
+  return modules;
+}
+
+bool isLoaded(ModuleHandle module) { return loadedModules().count(module) != 0; }
 
 bool fileExists(const fs::path& path) {
   struct stat info {};
@@ -86,7 +97,10 @@ ModuleHandle LoadLibrary(const std::string& name) {
   std::lock_guard lock(loaderLock());
   // A module already loaded only gains a reference; its attach hook ran
   // when it was first loaded, as DllMain's process attach does.
-  if (ModuleHandle loaded = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD)) return loaded;
+  if (ModuleHandle loaded = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+    ++loadedModules()[loaded];
+    return loaded;
+  }
   ModuleHandle module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     setLastError(kErrorBadExeFormat);
@@ -98,12 +112,14 @@ ModuleHandle LoadLibrary(const std::string& name) {
     setLastError(kErrorDllInitFailed);
     return nullptr;
   }
+  ++loadedModules()[module];
   return module;
 }
 
 void* GetProcAddress(ModuleHandle module, const char* symbol) {
-  if (!module || !symbol) {
-    setLastError(module ? kErrorInvalidParameter : kErrorInvalidHandle);
+  std::lock_guard lock(loaderLock());
+  if (!isLoaded(module) || !symbol) {
+    setLastError(isLoaded(module) ? kErrorInvalidParameter : kErrorInvalidHandle);
     return nullptr;
   }
   void* address = ownSymbol(module, symbol);
@@ -113,10 +129,12 @@ void* GetProcAddress(ModuleHandle module, const char* symbol) {
 
 bool FreeLibrary(ModuleHandle module) {
   std::lock_guard lock(loaderLock());
-  if (!module || dlclose(module) != 0) {
+  auto loaded = loadedModules().find(module);
+  if (loaded == loadedModules().end() || dlclose(module) != 0) {
     setLastError(kErrorInvalidHandle);
     return false;
   }
+  if (--loaded->second == 0) loadedModules().erase(loaded);
   return true;
 }
 

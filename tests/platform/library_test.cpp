@@ -110,4 +110,18 @@ TEST_F(LibraryTest, FailuresSetTheLastError) {
   EXPECT_EQ(lastError(), kErrorInvalidHandle);
 }
 
+TEST_F(LibraryTest, StaleAndForeignHandlesAreRefusedWithoutCrashing) {
+  ModuleHandle module = LoadLibrary("OrinFixture.dll");
+  ASSERT_NE(module, nullptr);
+  ASSERT_TRUE(FreeLibrary(module));
+  int notAModule = 0;
+  for (ModuleHandle handle : {module, static_cast<ModuleHandle>(&notAModule)}) {
+    EXPECT_EQ(GetProcAddress(handle, "FixtureAnswer"), nullptr);
+    EXPECT_EQ(lastError(), kErrorInvalidHandle);
+    EXPECT_FALSE(FreeLibrary(handle));
+    EXPECT_EQ(lastError(), kErrorInvalidHandle);
+  }
+  EXPECT_FALSE(isLoaded(kFixture));
+}
+
 }  // namespace
