@@ -161,6 +161,10 @@ bool parseSectionLine(std::string_view line, std::string_view rootName, RegKey& 
   }
   std::vector<std::string> names;
   splitKeyPath(path.substr(first.size()), names);
+  if (names.size() > kMaxKeyDepth) {
+    reason = "key nested deeper than " + std::to_string(kMaxKeyDepth);
+    return false;
+  }
   current = &root;
   for (const auto& name : names) current = &current->subkeyOrCreate(name);
   return true;
@@ -256,7 +260,7 @@ bool splitKeyPath(std::string_view path, std::vector<std::string>& names) {
     if (!name.empty()) names.emplace_back(name);
     start = end + 1;
   }
-  return clean;
+  return clean && names.size() <= kMaxKeyDepth;
 }
 
 ParseResult parseHive(std::string_view text, std::string_view rootName, RegKey& root) {

@@ -36,9 +36,14 @@ struct RegKey {
   bool removeSubkey(std::string_view name);
 };
 
+// Keys nest at most this deep below a root, as on Windows; deeper trees
+// would only exhaust the stack of the recursive hive code.
+inline constexpr size_t kMaxKeyDepth = 512;
+
 // Splits "A\B\C" into its names; empty parts (leading, trailing or doubled
 // separators) are skipped. False when a name holds a control character,
-// which the hive cannot keep in a section line.
+// which the hive cannot keep in a section line, or when the path is deeper
+// than kMaxKeyDepth.
 bool splitKeyPath(std::string_view path, std::vector<std::string>& names);
 
 struct ParseResult {

@@ -150,6 +150,26 @@ TEST_F(RegistryTest, KeyNamesWithControlCharactersAreRefused) {
   EXPECT_FALSE(fs::exists(hiveFile()));
 }
 
+TEST_F(RegistryTest, KeysNestAtMost512DeepAndLongNamesAreKept) {
+  auto nested = [](int depth) {
+    std::string path;
+    for (int i = 0; i < depth; ++i) path += "k\\";
+    return path;
+  };
+  ASSERT_EQ(registry::writeString(Hive::CurrentUser, nested(512), "v", "deep"), kErrorSuccess);
+  EXPECT_EQ(registry::readString(Hive::CurrentUser, nested(512), "v"), "deep");
+  EXPECT_EQ(registry::writeString(Hive::CurrentUser, nested(100000), "v", "x"),
+            kErrorInvalidParameter);
+  EXPECT_EQ(registry::createKey(Hive::CurrentUser, nested(513)), kErrorInvalidParameter);
+  EXPECT_FALSE(registry::keyExists(Hive::CurrentUser, nested(100000)));
+
+  const std::string longName(70000, 'n');
+  ASSERT_EQ(registry::writeString(Hive::CurrentUser, longName, longName, "long"), kErrorSuccess);
+  EXPECT_EQ(registry::readString(Hive::CurrentUser, longName, longName), "long");
+  EXPECT_EQ(registry::deleteKey(Hive::CurrentUser, "k"), kErrorSuccess);
+  EXPECT_EQ(registry::subkeys(Hive::CurrentUser, ""), std::vector<std::string>{longName});
+}
+
 TEST_F(RegistryTest, ThreadsOfOneProcessWritingAndReadingAtOnceLoseNothing) {
   constexpr int kCount = 40;
   auto writer = [](const std::string& prefix) {
