@@ -229,6 +229,32 @@ TEST_F(FerrylinkPhoneTest, SendsBothWaysWithProgressAndOverwriteAnswers) {
   EXPECT_EQ(filesBelow(upload).size(), 2u);
 }
 
+TEST_F(FerrylinkPhoneTest, AnUnreadableFileFailsTheJobAndASecondFileOfTheSameNameAsks) {
+  connect();
+  fs::path pc = home().path() / "pc";
+  writeSong(pc / "a" / "dup.mp3", {"First", "", "", "", 10});
+  writeSong(pc / "b" / "dup.mp3", {"Second", "", "", "", 20});
+  fs::path missing = pc / "missing.mp3";
+  Window window({FERY_ANSWER_NO});
+  std::string list = fileList({missing, pc / "a" / "dup.mp3", pc / "b" / "dup.mp3"});
+  EXPECT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, window.handle()), 0);
+  auto progress = window.progress();
+  EXPECT_EQ(std::count_if(progress.begin(), progress.end(),
+                          [](auto& p) { return p.code == FERY_PROGRESS_OVERWRITE; }),
+            1);
+  bool told = false;
+  for (const WindowMessage& m : window.messages()) {
+    if (m.message != FERY_MSG_NOTICE) continue;
+    const auto* notice = reinterpret_cast<const FeryNotice*>(m.lParam);
+    told = told || (std::string(reinterpret_cast<const char*>(m.wParam)) ==
+                        "IDS_FM_ERROR_FILE_OPEN" &&
+                    std::string(notice->text1) == missing.string());
+  }
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(readFile((storeDir() / "Sounds/dup.mp3").string()) ==
+              readFile((pc / "a" / "dup.mp3").string()));
+}
+
 TEST_F(FerrylinkPhoneTest, AFullMemoryRefusesTheSongAndSaysSo) {
   connect({"--capacity", "50000"});
   fs::path pc = home().path() / "pc";
@@ -355,6 +381,7 @@ TEST_F(FerrylinkPhoneTest, SecurityCodeRightAndWrong) {
   ASSERT_GT(port, 0);
   int32_t codeSet = -1;
   ASSERT_EQ(Fery_VAULTKEEP_Connect(port, &codeSet, "", 0, kUsb), 1);
+  ASSERT_EQ(Fery_VAULTKEEP_Connect(port, &codeSet, "", 0, kUsb), 1);  // again: the port is freed
   EXPECT_EQ(codeSet, 1);
   for (const char* wrong : {"1234", "", "43210"})
     EXPECT_EQ(Fery_VAULTKEEPTOOL_CheckPass(wrong), 0) << wrong;

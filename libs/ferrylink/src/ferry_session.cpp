@@ -228,7 +228,7 @@ bool FerrySession::connect(int32_t port, int32_t transport, std::string& model) 
   playlistMax_ = capability->playlistMax;
   mediaIndex_ = capability->mediaIndex;
   tags_.clear();
-  memories_.push_back({capability->memories[0], root_ / kInternalMirror});
+  memories_.push_back({capability->memories[0], root_ / kInternalMirror, 0});
   for (size_t i = 1; i < capability->memories.size(); ++i) {
     const MemoryInfo& m = capability->memories[i];
     std::string name = m.name;
@@ -237,7 +237,7 @@ bool FerrySession::connect(int32_t port, int32_t transport, std::string& model) 
       debug("external memory with an unusable name ignored");
       continue;
     }
-    memories_.push_back({m, root_ / name / kInternalMirror});
+    memories_.push_back({m, root_ / name / kInternalMirror, i});
     break;
   }
   std::error_code ec;
@@ -287,6 +287,12 @@ std::optional<size_t> FerrySession::memoryFor(const std::string& mirrorFolder) c
   return std::nullopt;
 }
 
+std::optional<size_t> FerrySession::memoryOfCapability(int32_t capabilityIndex) const {
+  for (size_t i = 0; i < memories_.size(); ++i)
+    if (static_cast<int64_t>(memories_[i].capabilityIndex) == capabilityIndex) return i;
+  return std::nullopt;
+}
+
 std::string FerrySession::phoneFolderOf(const SongRef& song) const {
   std::string folder = memories_[song.memory].info.location;
   if (song.relative.has_parent_path()) folder += "/" + song.relative.parent_path().generic_string();
@@ -325,14 +331,14 @@ bool FerrySession::mirrorFromIndex() {
   std::vector<std::set<std::string>> keep(memories_.size());
   for (IndexEntry& e : *entries) {
     auto relative = safeRelativePath(e.path);
-    if (!relative || e.memory < 0 || static_cast<size_t>(e.memory) >= memories_.size()) {
+    auto index = memoryOfCapability(e.memory);
+    if (!relative || !index) {
       debug("unusable song name in the media index skipped");
       continue;
     }
-    const Memory& memory = memories_[static_cast<size_t>(e.memory)];
-    fs::path file = memory.mirror / *relative;
+    fs::path file = memories_[*index].mirror / *relative;
     if (!writeMirrorFile(file, e.size)) return false;
-    keep[static_cast<size_t>(e.memory)].insert(file.string());
+    keep[*index].insert(file.string());
     tags_.set(file, {e.title, e.artist, e.album, e.genre, e.durationMs});
   }
   for (size_t i = 0; i < memories_.size(); ++i) pruneMirror(memories_[i], keep[i]);
@@ -447,9 +453,11 @@ std::optional<MemoryInfo> FerrySession::memoryInfo(const std::string& mirrorFold
   auto index = memoryFor(mirrorFolder);
   if (!index) return std::nullopt;
   auto capability = fetchCapability();
-  if (!capability || *index >= capability->memories.size()) return std::nullopt;
-  memories_[*index].info.total = capability->memories[*index].total;
-  memories_[*index].info.free = capability->memories[*index].free;
+  if (!capability) return std::nullopt;  // the session may be closed: memories_ is empty
+  size_t reported = memories_[*index].capabilityIndex;
+  if (reported >= capability->memories.size()) return std::nullopt;
+  memories_[*index].info.total = capability->memories[reported].total;
+  memories_[*index].info.free = capability->memories[reported].free;
   return memories_[*index].info;
 }
 
@@ -506,10 +514,16 @@ bool FerrySession::sendToPhone(const std::vector<std::string>& files,
   transferRunning_ = true;
   std::vector<std::pair<std::string, uint64_t>> readable;
   uint64_t total = 0;
+  bool allReadable = true;
   for (const std::string& file : files) {
     std::error_code ec;
     uint64_t size = fs::file_size(file, ec);
-    if (ec || !std::ifstream(file, std::ios::binary)) continue;
+    if (ec || !std::ifstream(file, std::ios::binary)) {
+      // The others are still sent, but the job did not deliver every file.
+      notifier_.notice(window, kErrorFileOpen, file);
+      allReadable = false;
+      continue;
+    }
     readable.emplace_back(file, size);
     total += size;
   }
@@ -532,8 +546,9 @@ bool FerrySession::sendToPhone(const std::vector<std::string>& files,
       yesToAll = answer == FERY_ANSWER_YES_TO_ALL;
     }
     ok = sendOne(job, file, memory);
+    existing->insert(name);  // a later file of the same name overwrites this one
   }
-  if (cancel_) ok = false;
+  if (cancel_ || !allReadable) ok = false;
   job.post(FERY_PROGRESS_DONE, ok ? 1 : 0);
   transferRunning_ = false;
   cancel_ = false;  // a cancel that came too late must not hit the next call
@@ -632,12 +647,14 @@ bool FerrySession::fetchOne(Job& job, const SongRef& song, const fs::path& pcFol
   });
   bool closed = ::close(fd) == 0;
   std::error_code ec;
+  bool notReplaced = false;
   if (outcome == Outcome::Ok && written && closed) {
     fs::rename(temp, target, ec);
     if (!ec) return true;
+    notReplaced = true;  // fetched whole, but the PC file could not be replaced
   }
   fs::remove(temp, ec);
-  if (!written || !closed)
+  if (!written || !closed || notReplaced)
     notifier_.notice(job.window, kErrorFileWrite, target.string());
   else if (!check(outcome) && outcome != Outcome::Cancelled)
     notifier_.notice(job.window, kErrorCommunicate);
@@ -777,6 +794,7 @@ const Bytes kSecurityTarget = [] {
 
 bool FerrySession::vaultConnect(int32_t port, int32_t transport, bool& codeSet) {
   std::lock_guard lock(call_);
+  vault_.reset();  // a second connect must not find the port still held
   vault_ = PhoneLink::open(port, transport, nullptr);
   if (!vault_) return false;
   Packet answer;

@@ -64,6 +64,7 @@ class FerrySession {
   struct Memory {
     obex::MemoryInfo info;
     std::filesystem::path mirror;
+    size_t capabilityIndex = 0;  // its place among the phone's memories
   };
   struct SongRef {
     size_t memory = 0;
@@ -77,6 +78,7 @@ class FerrySession {
   bool check(Outcome outcome);
   std::optional<obex::Capability> fetchCapability();
   std::optional<size_t> memoryFor(const std::string& mirrorFolder) const;
+  std::optional<size_t> memoryOfCapability(int32_t capabilityIndex) const;
   std::optional<SongRef> songFor(const std::string& mirrorPath) const;
   std::string phoneFolderOf(const SongRef& song) const;
   std::optional<std::set<std::string>> listFiles(const std::string& phoneFolder);
