@@ -233,12 +233,14 @@ ScanResult ListCandidatePorts(PortList& list, bool withModems, bool withPorts, P
   if (version.majorVersion >= 5) return listPresentInterfaces(list, withModems, withPorts);
   if (version.platformId == platform::kPlatformWin32Nt) {
     listNt4Ports(list);
-    return {};
+  } else {
+    if (withPorts) {
+      if (auto error = listEnumPorts(list, drivers); !error.empty()) return {0, error};
+    }
+    if (withModems) listEnumModems(list);
   }
-  if (withPorts) {
-    if (auto error = listEnumPorts(list, drivers); !error.empty()) return {0, error};
-  }
-  if (withModems) listEnumModems(list);
+  // The older systems' port entries are left as the registry gives them.
+  if (!withPorts) fillIn(list);
   return {};
 }
 

@@ -43,6 +43,10 @@ struct Version {
 };
 constexpr Version kWin98SE{4, 10, 2222, platform::kPlatformWin32Windows};
 constexpr Version kWin95{4, 0, 950, platform::kPlatformWin32Windows};
+constexpr Version kWin98{4, 10, 2182, platform::kPlatformWin32Windows};
+constexpr Version kWin98SEHighBuild{4, 10, 0x040A08AE, platform::kPlatformWin32Windows};  // build 2222
+constexpr Version kWinMe{4, 90, 3000, platform::kPlatformWin32Windows};
+constexpr Version kNt4_10{4, 10, 2222, platform::kPlatformWin32Nt};
 constexpr Version kNt4{4, 0, 1381, platform::kPlatformWin32Nt};
 constexpr Version kXp{5, 1, 2600, platform::kPlatformWin32Nt};
 constexpr Version kWin7{6, 1, 7601, platform::kPlatformWin32Nt};
@@ -119,6 +123,12 @@ TEST_F(CandidatesTest, Nt4ListsTheFirstSixteenPortsAndSerialComm) {
   ASSERT_EQ(list.size(), 18u);
   EXPECT_EQ(list[15], (PortInfo{"\\\\.\\COM16", "COM16", "", false, ""}));
   EXPECT_EQ(list[17], (PortInfo{"\\\\.\\COM21", "COM21", "", false, ""}));
+
+  // Without ports the entries are filled in like any other list.
+  PortList modemsOnly;
+  ASSERT_FALSE(ListCandidatePorts(modemsOnly, true, false).failed());
+  ASSERT_EQ(modemsOnly.size(), 18u);
+  EXPECT_EQ(modemsOnly[0], (PortInfo{"\\\\.\\COM1", "COM1", "COM1", false, "COM1"}));
 }
 
 TEST_F(CandidatesTest, AnUnreadableVersionFailsTheList) {
@@ -224,6 +234,10 @@ const Fixture kUnlinked = {
 INSTANTIATE_TEST_SUITE_P(Cases, UsbLinkTest,
                          ::testing::Values(LinkCase{"Win98SELinked", kWin98SE, kLinkedRadioAndPhone, true, 1},
                                            LinkCase{"Win98SEUnlinked", kWin98SE, kUnlinked, false, 0},
+                                           LinkCase{"WindowsMe", kWinMe, kLinkedRadioAndPhone, true, 1},
+                                           LinkCase{"Win98SEBuildInLow16Bits", kWin98SEHighBuild, kLinkedRadioAndPhone, true, 1},
+                                           LinkCase{"Win98FirstEdition", kWin98, kLinkedRadioAndPhone, false, 0},
+                                           LinkCase{"NtFamily4_10", kNt4_10, kLinkedRadioAndPhone, false, 0},
                                            LinkCase{"OnlyOn98SEAndMe", kXp, kLinkedRadioAndPhone, false, 0},
                                            LinkCase{"Win95IsNot98SE", kWin95, kLinkedRadioAndPhone, false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -268,6 +282,11 @@ const Fixture kBlueletPort = {
     {Hive::LocalMachine, "Enum\\Root\\Ports\\0001", "FRIENDLYNAME", std::string("Other Serial (COM10)")},
     {Hive::LocalMachine, "Enum\\Root\\Ports\\0001", "DeviceDesc", std::string("Virtual port")},
 };
+Fixture withWidcommPort5(Fixture fixture) {
+  fixture.push_back({Hive::CurrentUser, kWidcomm + "\\0001", "ComPortNumber", uint32_t{5}});
+  return fixture;
+}
+const Fixture kWidcommPort5AndBluelet = withWidcommPort5(kBlueletPort);
 const Fixture kToshiba = {
     {Hive::CurrentUser, "Software\\Toshiba\\BluetoothStack\\V1.0\\SDDB\\COMMInfo\\11", "AppName", std::string("bluetoothsettings")},
     {Hive::CurrentUser, "Software\\Toshiba\\BluetoothStack\\V1.0\\SDDB\\COMMInfo\\12", "AppName", std::string("Other")},
@@ -284,6 +303,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"", "COM5", "Bluetooth(COM5)", false, "Bluetooth"}}},
         FixUpCase{"BlueletPortDropsBluetoothEntries", kWin98SE, kBlueletPort, {kModemEntry, kLowerBluetooth}, 1,
                   {kModemEntry, {"", "COM9", "Bluetooth(COM9)", false, "Bluetooth Serial Port"}}},
+        FixUpCase{"BlueletDropsOnlyLowerCaseBluetooth", kWin98SE, kWidcommPort5AndBluelet,
+                  {kModemEntry, kLowerBluetooth}, 1,
+                  {kModemEntry,
+                   {"", "COM5", "Bluetooth(COM5)", false, "Bluetooth"},
+                   {"", "COM9", "Bluetooth(COM9)", false, "Bluetooth Serial Port"}}},
         FixUpCase{"OldStacksOnlyBefore2000", kWin7, kWidcommApps, {kModemEntry}, 0, {kModemEntry}},
         FixUpCase{"ToshibaPortBecomesBluetooth", kWin7, kToshiba, {kModemEntry, kToshiba11, kToshiba12}, 0,
                   {kModemEntry, {"", "COM11", "Bluetooth(COM11)", false, "Bluetooth Serial Port"}, kToshiba12}}),
@@ -348,14 +372,15 @@ TEST_F(CandidatesTest, AFailedDeviceListEndsTheListWithItsMessage) {
 }
 
 TEST_F(CandidatesTest, UsbDevicesAreListedUpToTheFirstBluetoothOne) {
-  for (const char* description : {"Composite Device", "Generic Bluetooth Radio", "Later Device"})
+  // Only "Bluetooth" in this letter case ends the walk.
+  for (const char* description : {"Composite Device", "usb bluetooth dongle", "Generic Bluetooth Radio", "Later Device"})
     ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::UsbDevice, description, "", description, "USB"}));
   PortList list;
   EXPECT_EQ(ListUsbDevices(list), "");
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[1].description, "Generic Bluetooth Radio");
-  EXPECT_EQ(list[1].portName, "");
-  EXPECT_FALSE(list[1].friendlyName.empty());  // the driver key
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[2].description, "Generic Bluetooth Radio");
+  EXPECT_EQ(list[2].portName, "");
+  EXPECT_FALSE(list[2].friendlyName.empty());  // the driver key
 }
 
 }  // namespace
