@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "discovery_ports.h"
@@ -124,7 +125,13 @@ std::vector<Probe> probeAll(const std::vector<Candidate>& candidates) {
   };
   std::vector<std::thread> workers;
   const size_t count = std::min(groups.size(), kMaxConcurrentProbes);
-  for (size_t i = 1; i < count; ++i) workers.emplace_back(worker);
+  for (size_t i = 1; i < count; ++i) {
+    try {
+      workers.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the ones running take the remaining ports
+    }
+  }
   if (count > 0) worker();
   for (auto& thread : workers) thread.join();
   return probes;

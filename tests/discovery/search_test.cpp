@@ -214,6 +214,41 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"BluetoothNameOnly", platform::DeviceRole::SerialPort, "Bluetooth Thing", "Other", 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A Toshiba stack's port is taken as a Bluetooth port only when no other
+// stack reported one: a Bluetooth serial device (that refuses the probe)
+// keeps the Toshiba port out of the search.
+class ToshibaPortTest : public test::HomeTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ToshibaPortTest, IsFixedUpOnlyWithoutOtherBluetoothPorts) {
+  const bool otherStackPort = GetParam();
+  test::PhoneProcess phone({"--imei", "356938035643809"});
+  ASSERT_TRUE(phone.ready());
+  const std::string path = platform::resolvePortName(phone.portName()).value_or("");
+  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::SerialPort, path, "Toshiba BT Port", "toshiba bt port", "BT"}));
+  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::UsbDevice, "radio", "", "Generic Bluetooth Radio", "USB"}));
+  reg::writeString(Hive::CurrentUser,
+                   "Software\\Toshiba\\BluetoothStack\\V1.0\\SDDB\\COMMInfo\\" + std::to_string(phone.portNumber()),
+                   "AppName", "BluetoothSettings");
+  test::RecordingLine refusing("\r\nERROR\r\n", 3);
+  ASSERT_TRUE(refusing.ready());
+  if (otherStackPort) {
+    const std::string other = platform::resolvePortName(refusing.portName()).value_or("");
+    ASSERT_TRUE(platform::plugVirtualDevice(
+        {platform::DeviceRole::SerialPort, other, "Standard Serial over Bluetooth link", "Bluetooth Serial Port", "BT"}));
+  }
+  auto s = search(CONN_KIND_BLUETOOTH);
+  if (otherStackPort) {
+    EXPECT_EQ(s.outcome.result, 2);
+    EXPECT_TRUE(s.records.empty());
+  } else {
+    EXPECT_EQ(s.outcome.result, 1);
+    EXPECT_EQ(s.records, (std::vector<Found>{{0, "Bluetooth", phone.portName(), "", "TAVO M100", "356938035643809"}}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToshibaPortTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithOtherStackPort" : "Alone"; });
+
 TEST_F(SearchTest, InfraredSearchProbesButFindsNothing) {
   test::PhoneProcess phone;
   ASSERT_TRUE(phone.ready());
