@@ -161,9 +161,14 @@ ErrorCode updateLocked(const fs::path& path,
     struct stat st;
     if (stat(file.c_str(), &st) == 0) oldMode = st.st_mode;
   }
+  // A read-only file stays as it is, as Windows honours the read-only
+  // attribute; renaming over it would bypass its mode.
+  const bool readOnly =
+      snapshot.exists && ((oldMode & 0222) == 0 || access(file.c_str(), W_OK) != 0);
   Replacement replacement;
   if (ErrorCode err = change(snapshot, replacement); err != kErrorSuccess) return err;
   if (!replacement.content) return kErrorSuccess;
+  if (readOnly) return kErrorAccessDenied;
   bool stillThere = fs::exists(file);
   return writeReplacement(file, *replacement.content, snapshot.exists && stillThere, oldMode);
 }

@@ -50,8 +50,10 @@ struct Replacement {
 // Under the exclusive lock: reads the file, calls change(snapshot), and when
 // it asks for new content writes it atomically (keeping the old file's
 // permission bits, or 0666 less the umask for a new file). The folder must
-// exist. kErrorSuccess, or the error of the first step that failed; a failed
-// change leaves the old file in place.
+// exist. A read-only file (no write permission bits, or not writable by
+// this process) is not replaced: kErrorAccessDenied. kErrorSuccess, or the
+// error of the first step that failed; a failed change leaves the old file
+// in place.
 //
 // change() may itself move the file aside (for a damaged file); the lock is
 // held for the whole call.

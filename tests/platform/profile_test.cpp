@@ -232,6 +232,17 @@ TEST_F(ProfileTest, TheFileIsCreatedOnTheFirstWriteWhenItsFolderExists) {
   EXPECT_FALSE(fs::exists(home().path() / "missing-folder"));
 }
 
+TEST_F(ProfileTest, AReadOnlyFileIsNotChanged) {
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(WritePrivateProfileString("CONNINFO", "CONN_TRANS", "23", file_.c_str()));
+  EXPECT_EQ(lastError(), kErrorAccessDenied);
+  EXPECT_FALSE(WritePrivateProfileString("SECUINFO", nullptr, nullptr, file_.c_str()));
+  // Nothing to delete is still no error.
+  EXPECT_TRUE(WritePrivateProfileString("NOSECTION", nullptr, nullptr, file_.c_str()));
+  EXPECT_EQ(readFile(file_), kConninfo);
+  EXPECT_EQ(GetPrivateProfileInt("CONNINFO", "CONN_TRANS", 0, file_.c_str()), 21u);
+}
+
 TEST_F(ProfileTest, WritesThatWouldBreakTheFileAreRefusedAndChangeNothing) {
   const std::vector<std::tuple<const char*, const char*, const char*>> cases = {
       {"CONNINFO", "CONN_TRANS", "21\n[CONNINFO]\nCONN_TRANS=23"},

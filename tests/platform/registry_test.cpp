@@ -150,6 +150,18 @@ TEST_F(RegistryTest, KeyNamesWithControlCharactersAreRefused) {
   EXPECT_FALSE(fs::exists(hiveFile()));
 }
 
+TEST_F(RegistryTest, AReadOnlyHiveIsNotChanged) {
+  ASSERT_EQ(registry::writeString(Hive::LocalMachine, "Software\\Orin", "Name", "old"),
+            kErrorSuccess);
+  const std::string before = readFile(hiveFile());
+  fs::permissions(hiveFile(), fs::perms::owner_read);
+  EXPECT_EQ(registry::writeString(Hive::LocalMachine, "Software\\Orin", "Name", "new"),
+            kErrorAccessDenied);
+  EXPECT_EQ(registry::deleteKey(Hive::LocalMachine, "Software"), kErrorAccessDenied);
+  EXPECT_EQ(readFile(hiveFile()), before);
+  EXPECT_EQ(registry::readString(Hive::LocalMachine, "SOFTWARE\\ORIN", "name"), "old");
+}
+
 TEST_F(RegistryTest, KeysNestAtMost512DeepAndLongNamesAreKept) {
   auto nested = [](int depth) {
     std::string path;
