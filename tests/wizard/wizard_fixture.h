@@ -46,8 +46,9 @@ class WizardTest : public HomeTest {
 
   // The virtual phone, once all its ports are plugged in.
   std::unique_ptr<ChildProcess> startPhone(const std::vector<std::string>& options, int ports) {
-    // The phone's file store serves its OBEX port (and the security code).
-    const auto store = home().path() / "phone-store";
+    // The phone's file store serves its OBEX port (and the security code);
+    // each phone of a test has its own.
+    const auto store = home().path() / ("phone-store-" + std::to_string(phonePorts_.size()));
     std::filesystem::create_directories(store);
     std::vector<std::string> argv{program("orin-virtual-phone"), "--store", store.string()};
     argv.insert(argv.end(), options.begin(), options.end());

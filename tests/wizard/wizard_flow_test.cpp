@@ -144,6 +144,38 @@ TEST_F(WizardFlowTest, SecurityCodeRightOnTheSecondTry) {
   EXPECT_EQ(dialog->currentPageName(), "completePage");
 }
 
+TEST_F(WizardFlowTest, SecurityCheckAsksThePhoneChosenAfterGoingBack) {
+  platform::profile::writeString(connectionFile(), "SECUINFO", "CONN_START", "1");
+  auto first = startPhone({"--link", "bluetooth", "--model", "TAVO M100", "--imei", kImei, "--code", "1111"}, 1);
+  auto second = startPhone(
+      {"--link", "bluetooth", "--model", "TAVO M300", "--imei", "356938035643810", "--code", "2222"}, 1);
+  auto dialog = openWizard(false);
+  ASSERT_EQ(search(*dialog, "bluetoothButton"), "resultPage");
+  EXPECT_FALSE(child(*dialog, "nextButton")->isEnabled());  // two phones: none preselected
+  auto row = [&](const char* model) -> QRadioButton* {
+    for (int i = 1; i <= 4; ++i) {
+      auto* button = child<QRadioButton>(*dialog, ("rowButton" + std::to_string(i)).c_str());
+      if (button->isVisibleTo(dialog.get()) && button->text().contains(model)) return button;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(row("TAVO M100"), nullptr);
+  ASSERT_NE(row("TAVO M300"), nullptr);
+
+  row("TAVO M100")->click();
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_EQ(dialog->currentPageName(), "securityPage");
+  ASSERT_TRUE(click(*dialog, "backButton"));
+  ASSERT_EQ(dialog->currentPageName(), "resultPage");
+
+  // The second phone's code is proved by the second phone.
+  row("TAVO M300")->click();
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_TRUE(enterCode(*dialog, "2222"));
+  ASSERT_TRUE(waitForPage(*dialog, "phoneInfoPage"));
+  EXPECT_EQ(child<QLabel>(*dialog, "phoneInfoModel")->text(), "TAVO M300");
+}
+
 TEST_F(WizardFlowTest, SecurityCheckModeThreeWrongCodesEndOnTheFailurePage) {
   auto phone = startPhone({"--link", "usb", "--imei", kImei, "--code", "4321"}, 2);
   // The data-modem port is listed first, the OBEX port second.

@@ -264,10 +264,10 @@ platform::LResult CLinkstepDlg::OnShowSecurity(WParam, LParam) {
   securityPage_->code->clear();
   securityPage_->ok->setEnabled(true);
   securityPage_->code->setFocus();
-  if (!securityPrepared_) {
-    sendMessage(WM_PREPARE_SECURITY);
-    securityPrepared_ = true;
-  }
+  // Prepared again on each visit without an open session: the user may have
+  // gone back and chosen another phone, whose port and transport code the
+  // session must use.
+  if (!security_.connected()) sendMessage(WM_PREPARE_SECURITY);
   if (security_.bind(messageHandle()))
     security_.connect(flow_.securityPort(), flow_.transport(), messageHandle());
   return 0;

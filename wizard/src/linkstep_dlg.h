@@ -77,7 +77,6 @@ class CLinkstepDlg : public common::COrinBaseDialog {
   SearchPacing pacing_;
   PhoneSearch search_;
   SecurityCheck security_;
-  bool securityPrepared_ = false;
   bool paused_ = false;
   QBasicTimer searchTimer_;
 
