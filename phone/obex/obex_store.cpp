@@ -38,20 +38,26 @@ bool safeComponent(const std::string& name) {
   return true;
 }
 
+bool isUnfinished(const fs::path& path) { return path.filename().string().rfind(".part-", 0) == 0; }
+
+// Bytes of the finished files below a folder; a file still arriving is
+// counted once it is complete, against the room it then needs.
 uint64_t bytesBelow(const fs::path& folder) {
   uint64_t total = 0;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file(ec)) total += it->file_size(ec);
+    if (it->is_regular_file(ec) && !isUnfinished(it->path())) total += it->file_size(ec);
   }
   return total;
 }
 
-bool isMp3(const fs::path& path) {
+bool hasExtension(const fs::path& path, const char* extension) {
   std::string ext = path.extension().string();
   for (char& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return ext == ".mp3";
+  return ext == extension;
 }
+
+bool isMp3(const fs::path& path) { return hasExtension(path, ".mp3"); }
 
 // Files left by a transfer that never completed (the phone was switched
 // off mid-PUT).
@@ -59,7 +65,7 @@ void removeUnfinished(const fs::path& folder) {
   std::error_code ec;
   std::vector<fs::path> parts;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->path().filename().string().rfind(".part-", 0) == 0) parts.push_back(it->path());
+    if (isUnfinished(it->path())) parts.push_back(it->path());
   for (const fs::path& part : parts) fs::remove(part, ec);
 }
 
@@ -402,7 +408,7 @@ class StoreSession {
       std::error_code ec;
       for (const auto& item : fs::directory_iterator(*folder, ec)) {
         std::string name = item.path().filename().string();
-        if (name.rfind(".part-", 0) == 0) continue;
+        if (isUnfinished(item.path())) continue;
         if (item.is_directory(ec))
           entries.push_back({name, true, 0});
         else if (item.is_regular_file(ec))
@@ -554,7 +560,8 @@ class StoreSession {
       put_.failed = kRspDatabaseFull;
       return false;
     }
-    if (put_.announced > freeBytes(memoryOf(path_))) {
+    // A replaced file gives its room back.
+    if (put_.announced > freeBytes(memoryOf(path_)) + existingSize(put_.target)) {
       put_.failed = kRspDatabaseFull;
       return false;
     }
@@ -617,7 +624,7 @@ class StoreSession {
     int count = 0;
     std::error_code ec;
     for (const auto& item : fs::directory_iterator(config_.dir / kPlaylistFolder, ec))
-      if (item.path().extension() == ".pls") ++count;
+      if (hasExtension(item.path(), ".pls")) ++count;
     return count;
   }
 

@@ -275,6 +275,20 @@ TEST_F(FerrylinkPhoneTest, AFullMemoryRefusesTheSongAndSaysSo) {
   EXPECT_TRUE(filesBelow(storeDir() / "Sounds").empty());
 }
 
+TEST_F(FerrylinkPhoneTest, ReplacingASongCountsTheRoomOfTheOldOne) {
+  fs::path pc = home().path() / "pc";
+  writeSong(pc / "song.mp3", {"New", "", "", "", 30});
+  writeSong(storeDir() / "Sounds" / "song.mp3", {"Old", "", "", "", 10});
+  // Room for the new song only once the old one is gone.
+  uint64_t capacity = fs::file_size(pc / "song.mp3");
+  connect({"--capacity", std::to_string(capacity)});
+  Window window({FERY_ANSWER_YES});
+  std::string list = fileList({pc / "song.mp3"});
+  EXPECT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, window.handle()), 1);
+  EXPECT_TRUE(readFile((storeDir() / "Sounds/song.mp3").string()) ==
+              readFile((pc / "song.mp3").string()));
+}
+
 TEST_F(FerrylinkPhoneTest, CancelFromAnotherThreadLeavesNoHalfFileOnEitherSide) {
   // A slow phone (20 ms an answer) keeps each 2 MB copy running for a while.
   writeSong(storeDir() / "Sounds" / "big.mp3", {"Big", "", "", "", 0, 2 << 20});
@@ -354,6 +368,23 @@ TEST_F(FerrylinkPhoneTest, EveryPlaylistCall) {
   EXPECT_EQ(Fery_GetPlayListContents(copy.c_str(), "../Sounds/x", 0), 0);
   ASSERT_EQ(Fery_GetPlayListInfo(0, &count, &maximum), 1);
   EXPECT_EQ(count, 1);
+}
+
+TEST_F(FerrylinkPhoneTest, APlaylistFileWithAnUpperCaseExtensionIsOnePlaylist) {
+  fs::create_directories(storeDir() / "Playlists");
+  orin::test::writeFile((storeDir() / "Playlists" / "Road.PLS").string(), "/Sounds/a.mp3>C\n");
+  connect();
+  int32_t count = 0, maximum = 0;
+  ASSERT_EQ(Fery_GetPlayListInfo(0, &count, &maximum), 1);
+  ASSERT_EQ(count, 1);
+  FeryName name;
+  ASSERT_EQ(Fery_GetPlayList(0, 0, 1, &name), 1);
+  EXPECT_STREQ(name.text, "Road");
+  fs::path local = home().path() / "Road.pls";
+  ASSERT_EQ(Fery_GetPlayListContents(local.c_str(), "Road", 0), 1);
+  EXPECT_EQ(readFile(local.string()), "/Sounds/a.mp3>C\n");
+  ASSERT_EQ(Fery_RenamePlaylist("Road", "Trip", 0), 1);
+  EXPECT_EQ(filesBelow(storeDir() / "Playlists"), std::set<std::string>{"Trip.pls"});
 }
 
 TEST_F(FerrylinkPhoneTest, ABluetoothPhoneSwitchesItsOnlyPortToObexAndBack) {

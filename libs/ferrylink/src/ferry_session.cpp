@@ -171,6 +171,7 @@ void FerrySession::initialize(FeryWindow window, const std::string& mirrorRoot) 
 void FerrySession::closeLink(int32_t reason) {
   link_.reset();
   memories_.clear();
+  playlistFiles_.clear();
   if (reason) {
     debug("phone link ended (" + std::to_string(reason) + ")");
     Notifier::agentEnded(agentWindow_, reason);
@@ -691,9 +692,19 @@ std::optional<std::vector<std::string>> FerrySession::phonePlaylists() {
   auto files = listFiles(kPlaylistFolder);
   if (!files) return std::nullopt;
   std::vector<std::string> names;
-  for (const std::string& file : *files)
-    if (hasPlaylistExtension(file)) names.push_back(file.substr(0, file.size() - 4));
+  playlistFiles_.clear();
+  for (const std::string& file : *files) {
+    if (!hasPlaylistExtension(file)) continue;
+    std::string name = file.substr(0, file.size() - 4);
+    // "A.PLS" and "A.pls" are one playlist to the caller; list it once.
+    if (playlistFiles_.emplace(name, file).second) names.push_back(name);
+  }
   return names;  // the set keeps them in name order
+}
+
+std::string FerrySession::playlistFile(const std::string& name) const {
+  auto found = playlistFiles_.find(name);
+  return found == playlistFiles_.end() ? name + kPlaylistExtension : found->second;
 }
 
 bool FerrySession::playlistInfo(FeryWindow, int32_t& count, int32_t& maximum) {
@@ -718,7 +729,7 @@ bool FerrySession::playlistNames(FeryWindow, std::vector<std::string>& names) {
 bool FerrySession::fetchPlaylist(const std::string& localFile, const std::string& name,
                                  FeryWindow) {
   std::lock_guard lock(call_);
-  std::string file = name + kPlaylistExtension;
+  std::string file = playlistFile(name);
   if (!link_ || !safeComponent(file)) return false;
   if (!check(link_->client().setPathAbsolute(kPlaylistFolder))) return false;
   std::string text;
@@ -739,7 +750,7 @@ bool FerrySession::fetchPlaylist(const std::string& localFile, const std::string
 bool FerrySession::storePlaylist(const std::string& localFile, const std::string& name,
                                  bool mustBeNew, FeryWindow) {
   std::lock_guard lock(call_);
-  std::string file = name + kPlaylistExtension;
+  std::string file = mustBeNew ? name + kPlaylistExtension : playlistFile(name);
   if (!link_ || !safeComponent(file)) return false;
   auto text = readWholeFile(localFile);
   if (!text) return false;
@@ -764,20 +775,21 @@ bool FerrySession::storePlaylist(const std::string& localFile, const std::string
 bool FerrySession::renamePlaylist(const std::string& oldName, const std::string& newName,
                                   FeryWindow) {
   std::lock_guard lock(call_);
-  std::string oldFile = oldName + kPlaylistExtension, newFile = newName + kPlaylistExtension;
-  if (!link_ || !safeComponent(oldFile) || !safeComponent(newFile) || oldName == newName)
+  std::string newFile = newName + kPlaylistExtension;
+  if (!link_ || !safeComponent(oldName + kPlaylistExtension) || !safeComponent(newFile) ||
+      oldName == newName)
     return false;
   auto names = phonePlaylists();
   if (!names || std::find(names->begin(), names->end(), oldName) == names->end() ||
       std::find(names->begin(), names->end(), newName) != names->end())
     return false;
   if (!check(link_->client().setPathAbsolute(kPlaylistFolder))) return false;
-  return check(link_->client().rename(oldFile, newFile));
+  return check(link_->client().rename(playlistFile(oldName), newFile));
 }
 
 bool FerrySession::deletePlaylist(const std::string& name, FeryWindow) {
   std::lock_guard lock(call_);
-  std::string file = name + kPlaylistExtension;
+  std::string file = playlistFile(name);
   if (!link_ || !safeComponent(file)) return false;
   if (!check(link_->client().setPathAbsolute(kPlaylistFolder))) return false;
   return check(link_->client().remove(file));

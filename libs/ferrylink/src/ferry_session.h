@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -91,6 +92,9 @@ class FerrySession {
                  const std::filesystem::path& mirrorFile, uint64_t size, obex::Bytes& head);
   void pruneMirror(const Memory& memory, const std::set<std::string>& keep);
   std::optional<std::vector<std::string>> phonePlaylists();
+  // The phone's file of a playlist: the file last listed under that name,
+  // whatever the case of its extension, else "NAME.pls".
+  std::string playlistFile(const std::string& name) const;
   int32_t overwriteAnswer(Job& job, const std::string& file);
   bool sendOne(Job& job, const std::string& file, const Memory& memory);
   bool fetchOne(Job& job, const SongRef& song, const std::filesystem::path& pcFolder);
@@ -102,6 +106,7 @@ class FerrySession {
   std::unique_ptr<PhoneLink> link_;
   std::string model_;
   int32_t playlistMax_ = 0;
+  std::map<std::string, std::string> playlistFiles_;  // name -> file on the phone
   bool mediaIndex_ = false;
   std::vector<Memory> memories_;
   SongTags tags_;
