@@ -167,6 +167,26 @@ TEST(PlaylistText, WritesAndReadsTheMusicManagersFormat) {
   EXPECT_TRUE(readPlaylistText("\n").empty());
 }
 
+TEST(PlaylistText, OneRecordReadsAsTheMusicManagerReadsIt) {
+  struct Case {
+    const char* record;
+    const char* path;
+    char memory;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"  /a.mp3>C  ", "\\a.mp3", 'C'},
+                                                   {"/a>b.mp3>F", "\\ab.mp3", 'F'},
+                                                   {">S", "S", 0},
+                                                   {"/a.mp3>c", "\\a.mp3", 0},
+                                                   {"/a.mp3>Sx", "\\a.mp3", 'S'},
+                                                   {"/a.mp3>", "\\a.mp3", 0},
+                                                   {"/a.mp3> >F", "\\a.mp3 ", 'F'}}) {
+    auto entries = orin::ferrylink::readPlaylistText(c.record);
+    ASSERT_EQ(entries.size(), 1u) << c.record;
+    EXPECT_EQ(entries[0].path, c.path) << c.record;
+    EXPECT_EQ(entries[0].memory, c.memory) << c.record;
+  }
+}
+
 TEST(PlaylistText, UnsafeEntriesAreDropped) {
   std::vector<PlaylistEntry> entries = {{"\\Sounds\\ok.mp3", 'C'},
                                         {"..\\..\\escape.mp3", 'C'},
