@@ -387,6 +387,37 @@ TEST_F(FerrylinkPhoneTest, APlaylistFileWithAnUpperCaseExtensionIsOnePlaylist) {
   EXPECT_EQ(filesBelow(storeDir() / "Playlists"), std::set<std::string>{"Trip.pls"});
 }
 
+TEST_F(FerrylinkPhoneTest, MissingArgumentsFailWithoutHarmingTheSession) {
+  writeSong(storeDir() / "Sounds" / "a.mp3", {"A", "", "", "", 5});
+  connect();
+  ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
+  EXPECT_EQ(Fery_GetSoundFileTag(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Fery_GetSoundFileTag((mirrorRoot() / "Sounds").c_str(), "", nullptr, nullptr, nullptr,
+                                 nullptr, nullptr),
+            0);  // a folder is no song
+  EXPECT_EQ(Fery_AddFolderInfo(nullptr), 0);
+  EXPECT_EQ(Fery_GetTotalSpace(nullptr, 0), 0u);
+  EXPECT_EQ(Fery_SendToPhone(nullptr, nullptr, 0, 0), 0);
+  EXPECT_EQ(Fery_SendToPC(nullptr, nullptr, 0), 0);
+  EXPECT_EQ(Fery_DeletePhoneFile(nullptr, 0), 0);
+  EXPECT_EQ(Fery_AddSoundFileArray(nullptr, nullptr, nullptr, nullptr, nullptr, -5, 0), 0);
+  EXPECT_EQ(Fery_GetPlayList(0, 0, 1, nullptr), 0);
+  EXPECT_EQ(Fery_GetPlayList(0, -1, 0, nullptr), 0);
+  EXPECT_EQ(Fery_GetPlayListContents(nullptr, nullptr, 0), 0);
+  EXPECT_EQ(Fery_AddPlaylist(nullptr, nullptr, 0), 0);
+  EXPECT_EQ(Fery_EditPlaylist(nullptr, "x", 0), 0);
+  EXPECT_EQ(Fery_RenamePlaylist(nullptr, nullptr, 0), 0);
+  EXPECT_EQ(Fery_DeletePlaylist(nullptr, 0), 0);
+  EXPECT_EQ(Fery_VAULTKEEPTOOL_CheckPass(nullptr), 0);
+  EXPECT_EQ(Fery_AnswerOverwrite(7), 0);
+  EXPECT_EQ(Fery_GetPlayListInfo(0, nullptr, nullptr), 1);
+  char name[FERY_TEXT_MAX];
+  EXPECT_EQ(Fery_GetModelName(nullptr), 1);
+  EXPECT_EQ(Fery_GetExtraMemoryName(name), 1);
+  EXPECT_STREQ(name, "");
+  EXPECT_GT(Fery_GetTotalSpace(internal().c_str(), 0), 0u);  // the session goes on
+}
+
 TEST_F(FerrylinkPhoneTest, ABluetoothPhoneSwitchesItsOnlyPortToObexAndBack) {
   writeSong(storeDir() / "Sounds" / "bt.mp3", {"Air", "", "", "", 5});
   int port = startPhone({"--link", "bluetooth", "--code", "0000"});
