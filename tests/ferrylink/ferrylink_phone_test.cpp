@@ -352,7 +352,8 @@ TEST_F(FerrylinkPhoneTest, EveryPlaylistCall) {
   EXPECT_EQ(Fery_GetPlayList(0, 1, 2, names), 0);
 
   fs::path copy = folder / "copy.pls";
-  ASSERT_EQ(Fery_GetPlayListContents(copy.c_str(), "Mix", 0), 1);
+  std::string windowsStyle = folder.string() + "\\copy.pls";  // a Windows-style separator
+  ASSERT_EQ(Fery_GetPlayListContents(windowsStyle.c_str(), "Mix", 0), 1);
   EXPECT_EQ(readFile(copy.string()), "/Sounds/a.mp3>C:/Card/Sounds/b.mp3>S\n");
   orin::test::writeFile((folder / "Mix.pls").string(), "/Sounds/c.mp3>C\n");
   ASSERT_EQ(Fery_EditPlaylist((folder / "Mix.pls").c_str(), "Mix", 0), 1);

@@ -744,7 +744,7 @@ bool FerrySession::fetchPlaylist(const std::string& localFile, const std::string
   std::vector<PlaylistEntry> entries = readPlaylistText(text);
   if (size_t dropped = dropUnsafeEntries(entries))
     debug(std::to_string(dropped) + " unusable playlist entries dropped");
-  return writeFileAtomically(localFile, writePlaylistText(entries));
+  return writeFileAtomically(normalPath(localFile), writePlaylistText(entries));
 }
 
 bool FerrySession::storePlaylist(const std::string& localFile, const std::string& name,
@@ -752,7 +752,7 @@ bool FerrySession::storePlaylist(const std::string& localFile, const std::string
   std::lock_guard lock(call_);
   std::string file = mustBeNew ? name + kPlaylistExtension : playlistFile(name);
   if (!link_ || !safeComponent(file)) return false;
-  auto text = readWholeFile(localFile);
+  auto text = readWholeFile(normalPath(localFile));
   if (!text) return false;
   std::string body = writePlaylistText(readPlaylistText(*text));
   if (mustBeNew) {
