@@ -189,6 +189,7 @@ FailurePage::FailurePage(const Text& text) {
   headline->addWidget(paragraph(text("IDS_FAILPAGE_EXPLAN"), "failureText"), 1);
   layout->addLayout(headline);
   busyPorts = paragraph({}, "busyPortText");
+  busyPorts->setTextFormat(Qt::PlainText);  // names other processes chose
   busyPorts->setProperty("role", "notice");
   busyPorts->hide();
   layout->addWidget(busyPorts);
@@ -206,6 +207,7 @@ PhoneDetails::PhoneDetails(const Text& text, const QString& namePrefix) {
   auto value = [&](const char* suffix) {
     auto* label = new QLabel;
     label->setObjectName(namePrefix + suffix);
+    label->setTextFormat(Qt::PlainText);  // the phone's own texts, never markup
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setProperty("role", "value");
     return label;
