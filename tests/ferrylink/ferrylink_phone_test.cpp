@@ -341,6 +341,7 @@ TEST_F(FerrylinkPhoneTest, EveryPlaylistCall) {
   orin::test::writeFile((folder / "Empty.pls").string(), "\n");
   EXPECT_EQ(Fery_AddPlaylist((folder / "Mix.pls").c_str(), "Mix", 0), 1);
   EXPECT_EQ(Fery_AddPlaylist((folder / "Mix.pls").c_str(), "Mix", 0), 0);  // exists
+  EXPECT_EQ(Fery_AddPlaylist((folder / "Mix.pls").c_str(), "", 0), 0);     // no name
   EXPECT_EQ(Fery_AddPlaylist((folder / "Empty.pls").c_str(), "Empty", 0), 1);
   EXPECT_EQ(Fery_AddPlaylist((folder / "Empty.pls").c_str(), "Third", 0), 0);  // limit of 2
   ASSERT_EQ(Fery_GetPlayListInfo(0, &count, &maximum), 1);

@@ -86,6 +86,12 @@ bool hasPlaylistExtension(const std::string& name) {
   return name.size() > 4 && upper(name.substr(name.size() - 4)) == ".PLS";
 }
 
+// A name the caller may give a playlist: its file is a plain component
+// that lists as that name again.
+bool usablePlaylistName(const std::string& name) {
+  return !name.empty() && safeComponent(name + kPlaylistExtension);
+}
+
 std::optional<std::string> readWholeFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
@@ -730,7 +736,7 @@ bool FerrySession::fetchPlaylist(const std::string& localFile, const std::string
                                  FeryWindow) {
   std::lock_guard lock(call_);
   std::string file = playlistFile(name);
-  if (!link_ || !safeComponent(file)) return false;
+  if (!link_ || !usablePlaylistName(name)) return false;
   if (!check(link_->client().setPathAbsolute(kPlaylistFolder))) return false;
   std::string text;
   Outcome outcome = link_->client().get(
@@ -751,7 +757,7 @@ bool FerrySession::storePlaylist(const std::string& localFile, const std::string
                                  bool mustBeNew, FeryWindow) {
   std::lock_guard lock(call_);
   std::string file = mustBeNew ? name + kPlaylistExtension : playlistFile(name);
-  if (!link_ || !safeComponent(file)) return false;
+  if (!link_ || !usablePlaylistName(name)) return false;
   auto text = readWholeFile(normalPath(localFile));
   if (!text) return false;
   std::string body = writePlaylistText(readPlaylistText(*text));
@@ -776,7 +782,7 @@ bool FerrySession::renamePlaylist(const std::string& oldName, const std::string&
                                   FeryWindow) {
   std::lock_guard lock(call_);
   std::string newFile = newName + kPlaylistExtension;
-  if (!link_ || !safeComponent(oldName + kPlaylistExtension) || !safeComponent(newFile) ||
+  if (!link_ || !usablePlaylistName(oldName) || !usablePlaylistName(newName) ||
       oldName == newName)
     return false;
   auto names = phonePlaylists();
@@ -790,7 +796,7 @@ bool FerrySession::renamePlaylist(const std::string& oldName, const std::string&
 bool FerrySession::deletePlaylist(const std::string& name, FeryWindow) {
   std::lock_guard lock(call_);
   std::string file = playlistFile(name);
-  if (!link_ || !safeComponent(file)) return false;
+  if (!link_ || !usablePlaylistName(name)) return false;
   if (!check(link_->client().setPathAbsolute(kPlaylistFolder))) return false;
   return check(link_->client().remove(file));
 }
