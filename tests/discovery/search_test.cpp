@@ -301,6 +301,55 @@ TEST_F(SearchTest, MusicManagerListsAnsweringUsbPortsAndBluetoothPorts) {
   EXPECT_EQ(ListMusicManagerPorts(CONN_KIND_BLUETOOTH), (std::vector<std::string>{bluetooth.com(0)}));
 }
 
+// Which plugged-in phone ports the music manager lists: USB ports only when
+// they are the phone's OBEX or modem port (and answer), Bluetooth ports by
+// the Bluetooth test.
+struct MusicPortCase {
+  const char* name;
+  platform::DeviceRole role;
+  const char* friendlyName;
+  const char* description;
+  int kind;
+  bool listed;
+};
+
+class MusicManagerPortTest : public test::HomeTest, public ::testing::WithParamInterface<MusicPortCase> {};
+
+TEST_P(MusicManagerPortTest, ListsOnlyUsablePorts) {
+  const MusicPortCase& c = GetParam();
+  test::PhoneProcess phone;
+  ASSERT_TRUE(phone.ready());
+  const std::string path = platform::resolvePortName(phone.portName()).value_or("");
+  ASSERT_TRUE(platform::plugVirtualDevice({c.role, path, c.friendlyName, c.description, "USB 1-1"}));
+  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::UsbDevice, "radio", "", "Generic Bluetooth Radio", "USB"}));
+  EXPECT_EQ(ListMusicManagerPorts(c.kind),
+            c.listed ? std::vector<std::string>{phone.portName()} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MusicManagerPortTest,
+    ::testing::Values(
+        MusicPortCase{"ObexPort", platform::DeviceRole::SerialPort, "Acme USB WMC OBEX Interface", "x", 1, true},
+        MusicPortCase{"PhoneModem", platform::DeviceRole::Modem, "Tavo CDMA USB Modem", "x", 1, true},
+        MusicPortCase{"DataModemOfAnotherMaker", platform::DeviceRole::Modem, "Acme USB WMC Data Modem", "x", 1, false},
+        MusicPortCase{"PhoneUsbPortWithoutModem", platform::DeviceRole::SerialPort, "TAVO Mobile USB Port", "x", 1,
+                      false},
+        MusicPortCase{"ObexPortOnBluetooth", platform::DeviceRole::SerialPort, "Acme USB WMC OBEX Interface", "x", 2,
+                      false},
+        MusicPortCase{"BluetoothNameOnly", platform::DeviceRole::SerialPort, "Bluetooth Thing", "Other", 2, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchTest, MusicManagerListsBluetoothPortsWithoutProbing) {
+  test::RecordingLine line("\r\nTAVO M100\r\nOK\r\n", 3);
+  ASSERT_TRUE(line.ready());
+  const std::string path = platform::resolvePortName(line.portName()).value_or("");
+  ASSERT_TRUE(platform::plugVirtualDevice(
+      {platform::DeviceRole::SerialPort, path, "Standard Serial over Bluetooth link", "Bluetooth Serial Port", "BT"}));
+  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::UsbDevice, "radio", "", "Generic Bluetooth Radio", "USB"}));
+  EXPECT_EQ(ListMusicManagerPorts(CONN_KIND_BLUETOOTH), std::vector<std::string>{line.portName()});
+  EXPECT_TRUE(line.commands().empty());
+}
+
 // The one slow test: a silent phone costs its silence time, and the search
 // still finds the phone that answers on another port.
 TEST_F(SearchTest, SilentPortDoesNotHideTheAnsweringPhone) {
