@@ -217,6 +217,22 @@ TEST_F(WizardFlowTest, SecurityCheckModeRightCodeFinishesWithTheRecordedPhone) {
   EXPECT_EQ(connValue("CONN_MODEM"), phonePorts_.at(0));
 }
 
+TEST_F(WizardFlowTest, AFinishMessageBeforeAChoiceKeepsTheRecordedConnection) {
+  // Without a device text the record is incomplete, so security-check mode
+  // has no recorded connection to finish with either.
+  recordConnection("TAVO M100", "COM4", "", 11, "COM3");
+  for (bool securityMode : {false, true}) {
+    auto dialog = openWizard(securityMode);
+    const int status = whilePumping<int>([] {
+      return runProgram({program("orin-winmsg"), "send", wizard::kWizardTitle, "2030", "0", "0"});
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(dialog->isVisible()) << securityMode;
+    EXPECT_EQ(connValue("CONN_PHONE"), "TAVO M100") << securityMode;
+    EXPECT_EQ(connValue("CONN_MODEM"), "COM3") << securityMode;
+  }
+}
+
 TEST_F(WizardFlowTest, FinishingWithoutALauncherLeavesADebugLine) {
   auto phone = startPhone({"--link", "usb", "--model", "TAVO QM201", "--imei", kImei}, 2);
   auto dialog = openWizard(false);

@@ -119,11 +119,13 @@ TEST(LinkstepFlowTest, SecurityModeUsesTheRecordedConnection) {
   EXPECT_FALSE(flow.failureBackEnabled());
 
   flow.prepareSecurityCheck(std::nullopt);
+  EXPECT_FALSE(flow.hasChoice());  // nothing to record
   EXPECT_EQ(flow.chosen().phone, "NONE");
   EXPECT_EQ(flow.chosen().port, "Not Found");
   EXPECT_EQ(flow.transport(), 11);
 
   flow.prepareSecurityCheck(ChosenConnection{"TAVO QM201", "Bluetooth", "COM9", "1234", ""});
+  EXPECT_TRUE(flow.hasChoice());
   EXPECT_EQ(flow.chosen().port, "COM9");
   EXPECT_EQ(flow.transport(), 23);
   EXPECT_EQ(flow.securityPort(), 9);

@@ -296,6 +296,9 @@ platform::LResult CLinkstepDlg::OnPrepareSecurity(WParam, LParam) {
 }
 
 platform::LResult CLinkstepDlg::OnFinish(WParam, LParam) {
+  // A finish before any phone was chosen (a stray message) ends the wizard
+  // like a cancel: empty texts must not replace the recorded connection.
+  if (!flow_.hasChoice()) return OnEnd(0, 0);
   const ChosenConnection& chosen = flow_.chosen();
   if (writeConnection(chosen, transportCode(chosen.phone, chosen.device)))
     notifyLauncher(launcherMessageFor(chosen.device));

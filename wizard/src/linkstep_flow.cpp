@@ -43,7 +43,10 @@ void LinkstepFlow::clearChoice() {
 }
 
 void LinkstepFlow::prepareSecurityCheck(const std::optional<ChosenConnection>& recorded) {
-  if (securityMode_) chosen_ = recorded.value_or(ChosenConnection{"NONE", "NONE", "Not Found", "", ""});
+  if (securityMode_) {
+    chosen_ = recorded.value_or(ChosenConnection{"NONE", "NONE", "Not Found", "", ""});
+    recordLoaded_ = recorded.has_value();
+  }
   transport_ = transportCode(chosen_.phone, chosen_.device);
   securityPort_ = securityPortNumber(chosen_.port);
 }

@@ -56,7 +56,9 @@ class LinkstepFlow {
   // Makes the row the chosen connection; false for an empty row.
   bool chooseRow(int row);
   void clearChoice();
-  bool hasChoice() const { return chosenRow_ != 0 || securityMode_; }
+  // A row was chosen, or in security-check mode the recorded connection
+  // was loaded.
+  bool hasChoice() const { return chosenRow_ != 0 || (securityMode_ && recordLoaded_); }
   const ChosenConnection& chosen() const { return chosen_; }
 
   // Before the security check: in security-check mode the chosen connection
@@ -72,6 +74,7 @@ class LinkstepFlow {
   int cableKind_ = 0;
   ResultRows rows_;
   int chosenRow_ = 0;
+  bool recordLoaded_ = false;
   ChosenConnection chosen_;
   int transport_ = 0;
   int securityPort_ = 0;
