@@ -163,6 +163,10 @@ const Fixture kBthPort7 = {
     {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Control", "ActiveService", std::string("BTHMODEM")},
     {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Device Parameters", "PortName", std::string("com7")},
 };
+const Fixture kBthPort71 = {
+    {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Control", "ActiveService", std::string("BTHMODEM")},
+    {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Device Parameters", "PortName", std::string("COM71")},
+};
 const Fixture kBthPortAbsent = {
     {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Device Parameters", "PortName", std::string("COM7")},
 };
@@ -181,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IsBluetoothComPortTest,
     ::testing::Values(ComPortCase{"XpStackPort", kXp, kBthPort7, 7, true},
                       ComPortCase{"XpLongerNumberIsOtherPort", kXp, kBthPort7, 71, false},
+                      ComPortCase{"XpPortWithLongerNumber", kXp, kBthPort71, 7, false},
                       ComPortCase{"XpPortNotPresent", kXp, kBthPortAbsent, 7, false},
                       ComPortCase{"XpLocalServiceInstance", kXp, kBthLocalService, 7, false},
                       ComPortCase{"StackOnlyReadOnXp", kWin7, kBthPort7, 7, false},
