@@ -1,9 +1,11 @@
 #include "phone_search.h"
 
 #include <cstring>
+#include <exception>
 #include <filesystem>
 
 #include "orin/connlib/discovery.h"
+#include "orin/platform/debug.h"
 #include "scan_log.h"
 
 namespace orin::wizard {
@@ -40,7 +42,14 @@ void PhoneSearch::start(int kind) {
   finished_ = false;
   started_ = true;
   thread_ = std::thread([this, kind] {
-    result_ = searchPhones(kind);
+    // Nothing may escape the worker thread: a search that breaks down finds
+    // no phone and the user gets the failure page.
+    try {
+      result_ = searchPhones(kind);
+    } catch (const std::exception& error) {
+      platform::OutputDebugString(std::string("[LINKSTEP] Search failed: ") + error.what());
+      result_ = SearchResult{};
+    }
     finished_ = true;
   });
 }
