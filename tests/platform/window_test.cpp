@@ -31,6 +31,25 @@ class WindowTest : public orin::test::HomeTest {
     return false;
   }
 
+  // kill(SIGSTOP) only queues the stop: wait until every thread of the
+  // process is really stopped, or its listener may still answer.
+  static bool stopProcess(pid_t pid) {
+    kill(pid, SIGSTOP);
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+    for (int i = 0; i < 1000; ++i) {
+      bool allStopped = true;
+      for (const auto& task : fs::directory_iterator(tasks)) {
+        const std::string stat = orin::test::readFile((task.path() / "stat").string());
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T')
+          allStopped = false;
+      }
+      if (allStopped) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
   static std::vector<std::string> windowFiles() {
     std::vector<std::string> names;
     for (const auto& file : fs::directory_iterator(runtimeDir() / "windows"))
@@ -197,7 +216,7 @@ TEST_F(WindowTest, UnknownTitleFails) {
 TEST_F(WindowTest, HungReceiverMakesSendTimeOut) {
   ChildProcess listener({program("orin-winmsg"), "listen", "Hung"});
   ASSERT_TRUE(waitUntilFound("Hung"));
-  kill(listener.pid(), SIGSTOP);
+  ASSERT_TRUE(stopProcess(listener.pid()));
   EXPECT_FALSE(sendMessage("Hung", 4025, 0, 0, nullptr, std::chrono::milliseconds(300)));
   EXPECT_EQ(lastError(), kErrorTimeout);
   // A post does not wait for the handler.
