@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "devices_sources.h"
+#include "orin/platform/atomic_file.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
@@ -154,28 +155,16 @@ std::map<std::string, std::unique_ptr<ComNameClaim>>& claims() {
 
 bool writeDeclaration(const fs::path& dir, const std::string& id, const VirtualDevice& device) {
   const pid_t pid = getpid();
-  const fs::path temporary = dir / ("." + id + ".tmp");
-  std::error_code ec;
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << "pid=" << pid << "\nstart=" << devices::processStartTime(pid)
-        << "\nrole=" << devices::roleName(device.role) << "\npath=" << devices::oneLine(device.devicePath)
-        << "\nname=" << devices::oneLine(device.name)
-        << "\ndescription=" << devices::oneLine(device.description)
-        << "\nlocation=" << devices::oneLine(device.location) << "\n";
-    if (!out.flush()) {
-      fs::remove(temporary, ec);
-      setLastError(kErrorGenFailure);
-      return false;
-    }
-  }
-  fs::rename(temporary, dir / (id + devices::kDeclarationExtension), ec);
-  if (ec) {
-    fs::remove(temporary, ec);
-    setLastError(errorFromErrno(ec.value()));
-    return false;
-  }
-  return true;
+  std::ostringstream text;
+  text << "pid=" << pid << "\nstart=" << devices::processStartTime(pid)
+       << "\nrole=" << devices::roleName(device.role) << "\npath=" << devices::oneLine(device.devicePath)
+       << "\nname=" << devices::oneLine(device.name)
+       << "\ndescription=" << devices::oneLine(device.description)
+       << "\nlocation=" << devices::oneLine(device.location) << "\n";
+  const ErrorCode error =
+      writeFileAtomically(dir / (id + devices::kDeclarationExtension), text.str(), 0600);
+  if (error != kErrorSuccess) setLastError(error);
+  return error == kErrorSuccess;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
+
+#include "orin/platform/atomic_file.h"
 
 namespace fs = std::filesystem;
 
@@ -47,31 +48,10 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-bool writeAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // The lock file sits beside the shared file and is never replaced, so every
 // process locks the same inode while the shared file itself is renamed over.
 fs::path lockPathFor(const fs::path& file) {
   return file.parent_path() / ("." + file.filename().string() + ".lock");
-}
-
-fs::path tempPathFor(const fs::path& file) {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  char suffix[40];
-  snprintf(suffix, sizeof suffix, ".tmp-%d-%016llx", static_cast<int>(getpid()),
-           static_cast<unsigned long long>(random()));
-  return file.parent_path() / ("." + file.filename().string() + suffix);
 }
 
 // A file name with a folder part keeps its folder; a bare name means the
@@ -89,20 +69,6 @@ fs::path resolveLink(const fs::path& file) {
     if (!ec) return target;
   }
   return file;
-}
-
-ErrorCode writeReplacement(const fs::path& file, const std::string& content, bool existed,
-                           mode_t oldMode) {
-  fs::path temp = tempPathFor(file);
-  Fd out(openRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
-  if (!out.valid()) return errorFromErrno(errno);
-  bool ok = (!existed || fchmod(out.get(), oldMode & 07777) == 0) && writeAll(out.get(), content) &&
-            fsync(out.get()) == 0;
-  int err = errno;
-  if (ok && rename(temp.c_str(), file.c_str()) == 0) return kErrorSuccess;
-  if (ok) err = errno;
-  unlink(temp.c_str());
-  return errorFromErrno(err ? err : EIO);
 }
 
 }  // namespace
@@ -169,8 +135,9 @@ ErrorCode updateLocked(const fs::path& path,
   if (ErrorCode err = change(snapshot, replacement); err != kErrorSuccess) return err;
   if (!replacement.content) return kErrorSuccess;
   if (readOnly) return kErrorAccessDenied;
-  bool stillThere = fs::exists(file);
-  return writeReplacement(file, *replacement.content, snapshot.exists && stillThere, oldMode);
+  // The replacement keeps the mode of the file it replaces (a file that
+  // change() moved aside is no longer there: a new file gets the default).
+  return writeFileAtomically(file, *replacement.content);
 }
 
 ErrorCode moveAside(const fs::path& file, fs::path* movedTo) {

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <ctime>
 
+#include "orin/platform/atomic_file.h"
 #include "orin/platform/errors.h"
 #include "orin/platform/paths.h"
 #include "process_info.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char* kSocketSuffix = ".sock";
 constexpr const char* kTitleSuffix = ".title";
-constexpr const char* kPartialSuffix = ".part";
 
 struct EntryOwner {
   pid_t pid = 0;
@@ -70,17 +70,6 @@ std::string readTitle(const fs::path& file) {
   return title;
 }
 
-bool writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<fs::path> windowsDir() {
@@ -111,18 +100,9 @@ fs::path socketPath(const fs::path& dir, const std::string& name) {
 }
 
 bool publishTitle(const fs::path& dir, const std::string& name, const std::string& title) {
-  const fs::path partial = dir / (name + kPartialSuffix);
-  int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    setLastError(errorFromErrno(errno));
-    return false;
-  }
-  const bool written = writeAll(fd, title);
-  const int writeErrno = errno;
-  close(fd);
-  if (!written || rename(partial.c_str(), (dir / (name + kTitleSuffix)).c_str()) != 0) {
-    setLastError(errorFromErrno(written ? errno : writeErrno));
-    unlink(partial.c_str());
+  if (ErrorCode error = writeFileAtomically(dir / (name + kTitleSuffix), title, 0600);
+      error != kErrorSuccess) {
+    setLastError(error);
     return false;
   }
   return true;
@@ -131,7 +111,6 @@ bool publishTitle(const fs::path& dir, const std::string& name, const std::strin
 void removeWindowFiles(const fs::path& dir, const std::string& name) {
   // The title first: from then on nobody looks for the socket.
   unlink((dir / (name + kTitleSuffix)).c_str());
-  unlink((dir / (name + kPartialSuffix)).c_str());
   unlink(socketPath(dir, name).c_str());
 }
 
