@@ -51,7 +51,6 @@ struct RegisteredPhone {
   // Bluetooth.
   bool usesModemPort() const { return modelTable && transport != kModelTableBluetooth; }
   const std::string& portText() const { return usesModemPort() ? modem : port; }
-  const char* imeiCommand() const { return modelTable ? "AT+CGSN\r" : "AT%IMEI\r"; }
 };
 
 RegisteredPhone readRegisteredPhone(const ConnInfoFile& file) {
@@ -70,7 +69,7 @@ RegisteredPhone readRegisteredPhone(const ConnInfoFile& file) {
 int queryImei(const RegisteredPhone& reg, std::string& imei) {
   AtChannel channel;
   channel.setPort(orin::connlib::PortNumberFromText(reg.portText()));
-  return channel.QueryValue(reg.imeiCommand(), imei);
+  return channel.QueryValue(orin::connlib::ImeiCommand(reg.phone), imei);
 }
 
 }  // namespace

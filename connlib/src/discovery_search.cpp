@@ -34,6 +34,24 @@ constexpr int kInfrared = CONN_KIND_IRDA;
 // Probes run side by side on this many ports at most.
 constexpr size_t kMaxConcurrentProbes = 16;
 
+// The words of the friendly names (upper case) that tell what a port is.
+constexpr std::string_view kUsbWord = "USB";
+constexpr std::string_view kDataModemName = "USB WMC DATA MODEM";
+constexpr std::string_view kObexName = "USB WMC OBEX INTERFACE";
+constexpr std::string_view kPhoneUsbName = "TAVO MOBILE USB";
+constexpr std::string_view kPhoneCdmaUsbName = "TAVO CDMA USB";
+constexpr std::string_view kModemWord = "MODEM";
+constexpr std::string_view kInfraredWord = "IR LINK";
+constexpr std::string_view kInfraredModemName = "STANDARD MODEM OVER IR LINK";
+constexpr std::string_view kBluetoothWord = "BLUETOOTH";
+// The description of a Bluetooth stack's serial port (upper case).
+constexpr std::string_view kBluetoothSerialPort = "BLUETOOTH SERIAL PORT";
+
+// Who asks for the candidate list: the search keeps the USB device list
+// when no Bluetooth radio is found, and the two recognise different phone
+// drivers on older Windows.
+enum class ListFor { Search, MusicManager };
+
 enum class PortKind { DataModem, UsbModem, Infrared, Bluetooth };
 
 struct Candidate {
@@ -54,29 +72,29 @@ std::string portTextOf(const PortInfo& entry) {
 }
 
 bool isPhoneUsbModem(const std::string& upperName) {
-  return (contains(upperName, "TAVO MOBILE USB") || contains(upperName, "TAVO CDMA USB")) &&
-         contains(upperName, "MODEM");
+  return (contains(upperName, kPhoneUsbName) || contains(upperName, kPhoneCdmaUsbName)) &&
+         contains(upperName, kModemWord);
 }
 
 bool isBluetoothPort(const PortInfo& entry) {
   if (entry.portName.size() > 3 && discovery::IsBluetoothComPort(atoi(entry.portName.c_str() + 3))) return true;
-  return toUpper(entry.description) == "BLUETOOTH SERIAL PORT";
+  return toUpper(entry.description) == kBluetoothSerialPort;
 }
 
 // The candidate's use for the cable kind; nullopt when it is skipped.
 std::optional<PortKind> classify(const PortInfo& entry, int kind) {
   const std::string name = toUpper(entry.friendlyName);
-  if (contains(name, "USB")) {
+  if (contains(name, kUsbWord)) {
     if (kind != kUsb) return std::nullopt;
-    if (contains(name, "USB WMC DATA MODEM")) return PortKind::DataModem;
+    if (contains(name, kDataModemName)) return PortKind::DataModem;
     if (isPhoneUsbModem(name)) return PortKind::UsbModem;
     return std::nullopt;
   }
-  if (contains(name, "IR LINK")) {
-    if (kind == kInfrared && contains(name, "STANDARD MODEM OVER IR LINK")) return PortKind::Infrared;
+  if (contains(name, kInfraredWord)) {
+    if (kind == kInfrared && contains(name, kInfraredModemName)) return PortKind::Infrared;
     return std::nullopt;
   }
-  if (contains(name, "BLUETOOTH") && kind == kBluetooth && isBluetoothPort(entry)) return PortKind::Bluetooth;
+  if (contains(name, kBluetoothWord) && kind == kBluetooth && isBluetoothPort(entry)) return PortKind::Bluetooth;
   return std::nullopt;
 }
 
@@ -152,7 +170,7 @@ BusyPort busyPortOf(const Candidate& candidate) {
 std::optional<std::string> obexPortText(const PortList& list) {
   std::optional<std::string> text;
   for (const auto& entry : list) {
-    if (contains(toUpper(entry.friendlyName), "USB WMC OBEX INTERFACE")) text = portTextOf(entry);
+    if (contains(toUpper(entry.friendlyName), kObexName)) text = portTextOf(entry);
   }
   return text;
 }
@@ -173,7 +191,7 @@ PortList bluetoothCandidates(SearchOutcome& outcome, bool& failed, bool keepUsbD
   if (!radio) {
     if (auto error = discovery::ListUsbDevices(list); !error.empty()) noteScanError(outcome, error);
     radio = std::any_of(list.begin(), list.end(),
-                        [](const PortInfo& e) { return contains(toUpper(e.description), "BLUETOOTH"); });
+                        [](const PortInfo& e) { return contains(toUpper(e.description), kBluetoothWord); });
     if (radio || !keepUsbDevices) list.clear();
     if (!radio) return list;
   }
@@ -188,34 +206,44 @@ PortList bluetoothCandidates(SearchOutcome& outcome, bool& failed, bool keepUsbD
   return list;
 }
 
+// The candidate list for the cable kind, or nullopt when a scan ended the
+// listing; `versionUnread` tells when that was the Windows version.
+std::optional<PortList> candidateList(int kind, ListFor caller, SearchOutcome& outcome, bool& versionUnread) {
+  PortList list;
+  if (kind == kBluetooth) {
+    bool failed = false;
+    list = bluetoothCandidates(outcome, failed, caller == ListFor::Search);
+    if (failed) return std::nullopt;
+    return list;
+  }
+  platform::OsVersionInfo version;
+  if (!platform::GetVersionEx(version)) {
+    versionUnread = true;
+    return std::nullopt;
+  }
+  if ((discovery::isWindows98SE(version) || discovery::isWindowsMe(version)) && discovery::IsPhoneUsbLinked() != 1)
+    return list;
+  const auto drivers = caller == ListFor::Search ? discovery::PhoneDrivers::Search : discovery::PhoneDrivers::MusicManager;
+  if (auto listed = discovery::ListCandidatePorts(list, true, true, drivers); listed.failed()) {
+    noteScanError(outcome, listed.error);
+    return std::nullopt;
+  }
+  return list;
+}
+
 }  // namespace
 
 SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData&)>& append) {
   SearchOutcome outcome;
   if (kind != kUsb && kind != kBluetooth && kind != kInfrared) return outcome;
-
-  PortList list;
-  if (kind == kBluetooth) {
-    bool failed = false;
-    list = bluetoothCandidates(outcome, failed, true);
-    if (failed) return outcome;
-  } else {
-    platform::OsVersionInfo version;
-    if (!platform::GetVersionEx(version)) {
-      outcome.result = 0;
-      return outcome;
-    }
-    const bool olderUsb = discovery::isWindows98SE(version) || discovery::isWindowsMe(version);
-    if (!olderUsb || discovery::IsPhoneUsbLinked() == 1) {
-      auto listed = discovery::ListCandidatePorts(list, true, true);
-      if (listed.failed()) {
-        noteScanError(outcome, listed.error);
-        return outcome;
-      }
-    }
+  bool versionUnread = false;
+  const std::optional<PortList> list = candidateList(kind, ListFor::Search, outcome, versionUnread);
+  if (!list) {
+    if (versionUnread) outcome.result = 0;
+    return outcome;
   }
 
-  const auto candidates = selectCandidates(list, kind);
+  const auto candidates = selectCandidates(*list, kind);
   const auto probes = probeAll(candidates);
   std::optional<std::string> imei;
   for (size_t i = 0; i < candidates.size(); ++i) {
@@ -223,18 +251,17 @@ SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData
     const Probe& probe = probes[i];
     if (probe.refused) outcome.busyPorts.push_back(busyPortOf(candidate));
     if (probe.result != ATCM_RETURN_SUCCESS || candidate.kind == PortKind::Infrared) continue;
-    const bool modelTable = IsModelTablePhone(probe.model) == 1;
     std::string portText = candidate.portText;
     std::string modem;
     if (candidate.kind == PortKind::DataModem) {
       modem = portText;
-      if (auto obex = obexPortText(list)) portText = *obex;
+      if (auto obex = obexPortText(*list)) portText = *obex;
     }
     if (!imei) {
       AtChannel channel;
       channel.setPort(candidate.portNumber);
       std::string value;
-      const int queried = channel.QueryValue(modelTable ? "AT+CGSN\r" : "AT%IMEI\r", value);
+      const int queried = channel.QueryValue(ImeiCommand(probe.model), value);
       if (queried == ATCM_RETURN_USEDSUB) outcome.busyPorts.push_back(busyPortOf(candidate));
       if (queried != ATCM_RETURN_SUCCESS) continue;
       imei = value;
@@ -255,26 +282,17 @@ std::vector<std::string> ListMusicManagerPorts(int kind) {
   std::vector<std::string> ports;
   if (kind != kUsb && kind != kBluetooth) return ports;
   SearchOutcome ignored;
-  PortList list;
-  if (kind == kBluetooth) {
-    bool failed = false;
-    list = bluetoothCandidates(ignored, failed, false);
-    if (failed) return ports;
-  } else {
-    platform::OsVersionInfo version;
-    if (!platform::GetVersionEx(version)) return ports;
-    if ((discovery::isWindows98SE(version) || discovery::isWindowsMe(version)) && discovery::IsPhoneUsbLinked() != 1)
-      return ports;
-    if (discovery::ListCandidatePorts(list, true, true, discovery::PhoneDrivers::MusicManager).failed()) return ports;
-  }
-  for (const auto& entry : list) {
+  bool versionUnread = false;
+  const std::optional<PortList> list = candidateList(kind, ListFor::MusicManager, ignored, versionUnread);
+  if (!list) return ports;
+  for (const auto& entry : *list) {
     const std::string name = toUpper(entry.friendlyName);
     const std::string text = portTextOf(entry);
-    if (contains(name, "USB")) {
+    if (contains(name, kUsbWord)) {
       if (kind != kUsb) continue;
-      if (!contains(name, "USB WMC OBEX INTERFACE") && !isPhoneUsbModem(name)) continue;
+      if (!contains(name, kObexName) && !isPhoneUsbModem(name)) continue;
       if (PlainProbePort(text)) ports.push_back(text);
-    } else if (!contains(name, "IR LINK") && contains(name, "BLUETOOTH")) {
+    } else if (!contains(name, kInfraredWord) && contains(name, kBluetoothWord)) {
       if (kind == kBluetooth && isBluetoothPort(entry)) ports.push_back(text);
     }
   }

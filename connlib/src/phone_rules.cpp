@@ -37,6 +37,10 @@ int IsModelTablePhone(std::string_view model) {
   return 0;
 }
 
+const char* ImeiCommand(std::string_view model) {
+  return IsModelTablePhone(model) == 1 ? "AT+CGSN\r" : "AT%IMEI\r";
+}
+
 int PortNumberFromText(std::string_view text) {
   // The number stands between "[COM" (or 'x' and three more characters) and
   // the first ']', ' ', ':' or 'x'; a plain "COMn" has no such frame.

@@ -9,6 +9,10 @@ namespace orin::connlib {
 // its data-modem port and asked for its IMEI with "AT+CGSN"), else 0.
 int IsModelTablePhone(std::string_view model);
 
+// The command that asks the phone of this model for its IMEI: "AT+CGSN\r"
+// for a phone of the model table, "AT%IMEI\r" for any other.
+const char* ImeiCommand(std::string_view model);
+
 // The port number in a port text: "COM12" → 12, "USB[COM5]" → 5,
 // "Bluetooth[COM7]" → 7, "COM3 (OBEX)" → 3; 0 when there is none.
 int PortNumberFromText(std::string_view text);
