@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "Ferrylink.h"
@@ -64,6 +65,16 @@ class Window {
   std::vector<WindowMessage> messages() {
     std::lock_guard lock(mutex_);
     return messages_;
+  }
+  // Whether a notice of this language text came whose record passes `matches`.
+  bool noticed(const std::string& textName, const std::function<bool(const FeryNotice&)>& matches) {
+    for (const WindowMessage& m : messages()) {
+      if (m.message != FERY_MSG_NOTICE) continue;
+      if (reinterpret_cast<const char*>(m.wParam) == textName &&
+          matches(*reinterpret_cast<const FeryNotice*>(m.lParam)))
+        return true;
+    }
+    return false;
   }
   void onFirstProgress(std::function<void()> action) { onProgress_ = std::move(action); }
 
@@ -242,15 +253,9 @@ TEST_F(FerrylinkPhoneTest, AnUnreadableFileFailsTheJobAndASecondFileOfTheSameNam
   EXPECT_EQ(std::count_if(progress.begin(), progress.end(),
                           [](auto& p) { return p.code == FERY_PROGRESS_OVERWRITE; }),
             1);
-  bool told = false;
-  for (const WindowMessage& m : window.messages()) {
-    if (m.message != FERY_MSG_NOTICE) continue;
-    const auto* notice = reinterpret_cast<const FeryNotice*>(m.lParam);
-    told = told || (std::string(reinterpret_cast<const char*>(m.wParam)) ==
-                        "IDS_FM_ERROR_FILE_OPEN" &&
-                    std::string(notice->text1) == missing.string());
-  }
-  EXPECT_TRUE(told);
+  EXPECT_TRUE(window.noticed("IDS_FM_ERROR_FILE_OPEN", [&](const FeryNotice& notice) {
+    return notice.text1 == missing.string();
+  }));
   EXPECT_TRUE(readFile((storeDir() / "Sounds/dup.mp3").string()) ==
               readFile((pc / "a" / "dup.mp3").string()));
 }
@@ -263,15 +268,10 @@ TEST_F(FerrylinkPhoneTest, AFullMemoryRefusesTheSongAndSaysSo) {
   std::string list = fileList({pc / "long.mp3"});
   EXPECT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, window.handle()), 0);
   window.progress();  // every notification of the job has arrived
-  bool told = false;
-  for (const WindowMessage& m : window.messages()) {
-    if (m.message != FERY_MSG_NOTICE) continue;
-    const auto* notice = reinterpret_cast<const FeryNotice*>(m.lParam);
-    told = std::string(reinterpret_cast<const char*>(m.wParam)) == "IDS_FM_ERROR_MEMORY_FULL" &&
-           notice->kind == FERY_NOTICE_VALUE1 &&
-           std::string(reinterpret_cast<const char*>(notice->value1)) == "long.mp3";
-  }
-  EXPECT_TRUE(told);
+  EXPECT_TRUE(window.noticed("IDS_FM_ERROR_MEMORY_FULL", [](const FeryNotice& notice) {
+    return notice.kind == FERY_NOTICE_VALUE1 &&
+           std::string(reinterpret_cast<const char*>(notice.value1)) == "long.mp3";
+  }));
   EXPECT_TRUE(filesBelow(storeDir() / "Sounds").empty());
 }
 

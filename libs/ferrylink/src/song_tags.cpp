@@ -22,11 +22,25 @@ std::optional<SongTag> readTagFromFile(const std::filesystem::path& file) {
   return tag;
 }
 
+namespace {
+constexpr uint64_t kHeadBytesAfterTag = 4096;
+}  // namespace
+
+uint64_t id3TagBytes(const std::vector<uint8_t>& start) {
+  if (start.size() < 10 || start[0] != 'I' || start[1] != 'D' || start[2] != '3') return 0;
+  // The size is "synchsafe": four bytes of seven bits each.
+  return 10 + ((uint64_t(start[6] & 0x7F) << 21) | (uint64_t(start[7] & 0x7F) << 14) |
+               (uint64_t(start[8] & 0x7F) << 7) | (start[9] & 0x7F));
+}
+
+uint64_t songHeadBytes(const std::vector<uint8_t>& start) {
+  uint64_t tag = id3TagBytes(start);
+  if (tag == 0) return kHeadBytesAfterTag;
+  return std::min<uint64_t>(tag + kHeadBytesAfterTag, kMaxSongHeadBytes);
+}
+
 uint32_t estimateDurationMs(const std::vector<uint8_t>& head, uint64_t fileSize) {
-  size_t pos = 0;
-  if (head.size() >= 10 && head[0] == 'I' && head[1] == 'D' && head[2] == '3')
-    pos = 10 + ((size_t(head[6] & 0x7F) << 21) | (size_t(head[7] & 0x7F) << 14) |
-                (size_t(head[8] & 0x7F) << 7) | (head[9] & 0x7F));
+  size_t pos = static_cast<size_t>(id3TagBytes(head));
   static constexpr int kRatesV1[] = {0,   32,  40,  48,  56,  64,  80,  96,
                                      112, 128, 160, 192, 224, 256, 320, 0};
   static constexpr int kRatesV2[] = {0,  8,  16, 24,  32,  40,  48,  56,

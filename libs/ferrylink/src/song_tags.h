@@ -18,6 +18,15 @@ struct SongTag {
 
 std::optional<SongTag> readTagFromFile(const std::filesystem::path& file);
 
+// The bytes of the ID3v2 tag at a song's start, its 10-byte header
+// included; 0 when the start holds no ID3v2 header.
+uint64_t id3TagBytes(const std::vector<uint8_t>& start);
+
+// How many bytes of a song's start hold its ID3v2 tag and first frames:
+// what the mirror keeps of a phone song to read its tag and length.
+uint64_t songHeadBytes(const std::vector<uint8_t>& start);
+inline constexpr uint64_t kMaxSongHeadBytes = 1 << 20;
+
 // The length of an MP3 song from its first bytes and its full size: the
 // frame count of a Xing/Info header when there is one, else the size over
 // the first frame's bit rate. 0 when no MPEG Layer III frame is found.
