@@ -1,13 +1,9 @@
 #pragma once
 // The phone's file store served over OBEX File Transfer.
 //
-// Phone folders as a client sees them:
-//   /Sounds                 internal memory songs      (dir/Sounds)
-//   /NAME/Sounds            external memory songs      (externalDir/Sounds)
-//   /Playlists              playlist files "N.pls"     (dir/Playlists)
-// plus three objects fetched by type: the folder listing of the current
-// folder, the capability object (model, memories with total and free
-// bytes, the playlist limit) and the media index of every song.
+// Phone folders as a client sees them are described in store_paths.h, the
+// objects fetched by type (folder listing, capability, media index) in
+// store_objects.h.
 //
 // CONNECT with the folder-browsing target opens a file session. CONNECT
 // with the target kSecurityTarget proves the security code: when a code is
@@ -17,31 +13,17 @@
 // aborted or broken PUT leaves nothing behind.
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <vector>
+
+#include "store_config.h"
+#include "store_objects.h"
+#include "store_paths.h"
 
 namespace orin::phone {
 
 inline constexpr const char* kSecurityTarget = "orin-security-code";
-
-struct StoreConfig {
-  std::filesystem::path dir;          // internal memory and playlists
-  std::string externalName;           // empty: no external memory
-  std::filesystem::path externalDir;  // default: dir/externalName
-  std::string code;                   // security code; empty: none
-  int playlistMax = 20;
-  std::string manufacturer = "Orin";
-  std::string model = "ORIN-V100";
-  uint64_t capacity = 2ull << 30;          // internal memory, bytes
-  uint64_t externalCapacity = 8ull << 30;  // external memory, bytes
-  bool hostile = false;                    // answer with hostile names and malformed packets
-  bool mediaIndex = true;                  // offer the media index
-};
 
 enum class SessionEnd { Disconnected, LineClosed, Stopped };
 
@@ -61,12 +43,14 @@ class ObexStore {
   SessionEnd serve(int fd, const std::atomic<bool>* stop = nullptr);
 
   const StoreConfig& config() const { return config_; }
+  const StorePaths& paths() const { return paths_; }
+  // The listings, capability and media index, hostile ones when configured.
+  StoreObjects& objects() const { return *objects_; }
 
  private:
-  friend class StoreSession;
-  struct TagCache;
   StoreConfig config_;
-  std::unique_ptr<TagCache> tags_;
+  StorePaths paths_;
+  std::unique_ptr<StoreObjects> objects_;
 };
 
 // A session fed with the bytes of a stream in any fragments; each answer
