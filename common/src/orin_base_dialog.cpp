@@ -54,7 +54,7 @@ platform::WindowHandle COrinBaseDialog::messageHandle() const {
 
 platform::LResult COrinBaseDialog::sendMessage(uint32_t message, platform::WParam wParam,
                                                platform::LParam lParam) {
-  return messageMap_.dispatch({message, wParam, lParam});
+  return messageMap_.dispatch({message, wParam, lParam, {}});
 }
 
 void COrinBaseDialog::postMessage(uint32_t message, platform::WParam wParam,

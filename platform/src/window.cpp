@@ -112,6 +112,7 @@ int remainingMs(Clock::time_point deadline) {
 
 struct TopLevelWindow::Impl {
   std::string title;
+  std::string className;
   MessageHandler handler;
   MessageHandler ownerThreadHandler;
   fs::path dir;
@@ -215,7 +216,7 @@ bool TopLevelWindow::Impl::open() {
   dispatcher = std::thread([this] { dispatchLoop(); });
   acceptor = std::thread([this] { acceptLoop(); });
   // Published last: a window that can be found can also be reached.
-  return detail::publishTitle(dir, name, title);
+  return detail::publishTitle(dir, name, title, className);
 }
 
 void TopLevelWindow::Impl::acceptLoop() {
@@ -249,13 +250,21 @@ void TopLevelWindow::Impl::readRequest(int fd) {
   do {
     n = recv(fd, bytes.data(), bytes.size(), MSG_WAITALL);
   } while (n < 0 && errno == EINTR);
-  auto request =
-      n == static_cast<ssize_t>(bytes.size()) ? detail::decodeRequest(bytes) : std::nullopt;
+  size_t dataSize = 0;
+  auto request = n == static_cast<ssize_t>(bytes.size()) ? detail::decodeRequest(bytes, &dataSize)
+                                                          : std::nullopt;
+  if (request && dataSize > 0) {
+    request->message.data.resize(dataSize);
+    do {
+      n = recv(fd, request->message.data.data(), dataSize, MSG_WAITALL);
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(dataSize)) request.reset();
+  }
   if (!request) {
     close(fd);
     return;
   }
-  PendingMessage pending{request->message, -1};
+  PendingMessage pending{std::move(request->message), -1};
   if (request->awaitsReply)
     pending.replyFd = fd;
   else
@@ -294,9 +303,10 @@ void TopLevelWindow::Impl::shutdown() {
 }
 
 TopLevelWindow::TopLevelWindow(std::string title, MessageHandler handler,
-                               MessageHandler ownerThreadHandler)
+                               MessageHandler ownerThreadHandler, std::string className)
     : impl_(std::make_unique<Impl>()) {
   impl_->title = std::move(title);
+  impl_->className = std::move(className);
   impl_->handler = std::move(handler);
   impl_->ownerThreadHandler = std::move(ownerThreadHandler);
   impl_->valid = impl_->open();
@@ -311,10 +321,14 @@ WindowHandle TopLevelWindow::handle() const { return impl_->valid ? impl_->handl
 
 namespace {
 
-std::vector<detail::WindowEntry> windowsTitled(const fs::path& dir, const std::string& title) {
+// The live windows with the title, of the class unless className is null.
+std::vector<detail::WindowEntry> windowsTitled(const fs::path& dir, const std::string& title,
+                                               const std::string* className = nullptr) {
   std::vector<detail::WindowEntry> matches;
   for (auto& window : detail::liveWindows(dir))
-    if (detail::sameTitle(window.title, title)) matches.push_back(std::move(window));
+    if (detail::sameTitle(window.title, title) &&
+        (!className || detail::sameTitle(window.className, *className)))
+      matches.push_back(std::move(window));
   return matches;
 }
 
@@ -370,10 +384,10 @@ bool readReply(int fd, Clock::time_point deadline, LResult* result) {
 // Delivers one message to the newest live window with the title. A window
 // that closed since the folder was read is passed over for the next one.
 bool deliver(const std::string& title, const detail::WireRequest& request, LResult* result,
-             Clock::time_point deadline) {
+             Clock::time_point deadline, const std::string* className = nullptr) {
   auto dir = detail::windowsDir();
   if (!dir) return false;
-  for (const auto& window : windowsTitled(*dir, title)) {
+  for (const auto& window : windowsTitled(*dir, title, className)) {
     if (request.awaitsReply && window.pid == getpid()) {
       MessageHandler direct = ownedWindows().handlerForThisThread(window.name);
       if (!direct && t_dispatching.name && window.name == *t_dispatching.name)
@@ -391,7 +405,9 @@ bool deliver(const std::string& title, const detail::WireRequest& request, LResu
       return false;
     }
     const auto bytes = detail::encodeRequest(request);
-    bool delivered = sendAll(fd, bytes.data(), bytes.size());
+    const auto& data = request.message.data;
+    bool delivered = sendAll(fd, bytes.data(), bytes.size()) &&
+                     (data.empty() || sendAll(fd, data.data(), data.size()));
     if (!delivered) setLastError(kErrorInvalidWindowHandle);
     if (delivered && request.awaitsReply) delivered = readReply(fd, deadline, result);
     close(fd);
@@ -408,13 +424,31 @@ bool findWindow(const std::string& title) {
   return dir && !windowsTitled(*dir, title).empty();
 }
 
+bool findWindow(const std::string& className, const std::string& title) {
+  auto dir = detail::windowsDir();
+  return dir && !windowsTitled(*dir, title, &className).empty();
+}
+
+bool sendCopyData(const std::string& className, const std::string& title, uintptr_t tag,
+                  const void* data, size_t size, LResult* result,
+                  std::chrono::milliseconds timeout) {
+  if (size > kMaxCopyDataSize || (size > 0 && !data)) {
+    setLastError(kErrorInvalidParameter);
+    return false;
+  }
+  detail::WireRequest request{{kWmCopyData, 0, static_cast<LParam>(tag), {}}, true};
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  request.message.data.assign(bytes, bytes + size);
+  return deliver(title, request, result, Clock::now() + timeout, &className);
+}
+
 bool sendMessage(const std::string& title, uint32_t message, WParam wParam, LParam lParam,
                  LResult* result, std::chrono::milliseconds timeout) {
-  return deliver(title, {{message, wParam, lParam}, true}, result, Clock::now() + timeout);
+  return deliver(title, {{message, wParam, lParam, {}}, true}, result, Clock::now() + timeout);
 }
 
 bool postMessage(const std::string& title, uint32_t message, WParam wParam, LParam lParam) {
-  return deliver(title, {{message, wParam, lParam}, false}, nullptr,
+  return deliver(title, {{message, wParam, lParam, {}}, false}, nullptr,
                  Clock::now() + kPostConnectTimeout);
 }
 
@@ -423,7 +457,7 @@ std::vector<WindowInfo> enumWindows() {
   auto dir = detail::windowsDir();
   if (!dir) return windows;
   for (auto& window : detail::liveWindows(*dir))
-    windows.push_back(WindowInfo{std::move(window.title), window.pid});
+    windows.push_back(WindowInfo{std::move(window.title), window.pid, std::move(window.className)});
   return windows;
 }
 

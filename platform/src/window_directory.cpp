@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kSocketSuffix = ".sock";
 constexpr const char* kTitleSuffix = ".title";
+constexpr const char* kClassSuffix = ".class";
 
 struct EntryOwner {
   pid_t pid = 0;
@@ -59,7 +60,7 @@ uint64_t ownStartTicks() {
   return ticks;
 }
 
-std::string readTitle(const fs::path& file) {
+std::string readText(const fs::path& file) {
   std::string title;
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return title;
@@ -99,9 +100,14 @@ fs::path socketPath(const fs::path& dir, const std::string& name) {
   return dir / (name + kSocketSuffix);
 }
 
-bool publishTitle(const fs::path& dir, const std::string& name, const std::string& title) {
-  if (ErrorCode error = writeFileAtomically(dir / (name + kTitleSuffix), title, 0600);
-      error != kErrorSuccess) {
+bool publishTitle(const fs::path& dir, const std::string& name, const std::string& title,
+                  const std::string& className) {
+  // The class first: a window found by its title already has its class.
+  ErrorCode error = kErrorSuccess;
+  if (!className.empty())
+    error = writeFileAtomically(dir / (name + kClassSuffix), className, 0600);
+  if (error == kErrorSuccess) error = writeFileAtomically(dir / (name + kTitleSuffix), title, 0600);
+  if (error != kErrorSuccess) {
     setLastError(error);
     return false;
   }
@@ -111,6 +117,7 @@ bool publishTitle(const fs::path& dir, const std::string& name, const std::strin
 void removeWindowFiles(const fs::path& dir, const std::string& name) {
   // The title first: from then on nobody looks for the socket.
   unlink((dir / (name + kTitleSuffix)).c_str());
+  unlink((dir / (name + kClassSuffix)).c_str());
   unlink(socketPath(dir, name).c_str());
 }
 
@@ -135,7 +142,8 @@ std::vector<WindowEntry> liveWindows(const fs::path& dir) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) continue;  // closed meanwhile
     found.push_back(
-        {WindowEntry{name, readTitle(path), owner->pid}, info.st_mtim, owner->sequence});
+        {WindowEntry{name, readText(path), owner->pid, readText(dir / (name + kClassSuffix))},
+         info.st_mtim, owner->sequence});
   }
   // File times are coarse (a clock tick): windows of one process published
   // within one tick are ordered by their sequence number, and the order stays

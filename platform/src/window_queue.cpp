@@ -135,7 +135,7 @@ std::vector<WindowMessage> MessageQueue::wait(std::chrono::milliseconds timeout)
 
 bool postMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
   auto target = detail::findPostTarget(window);
-  if (!target || !target->post(WindowMessage{message, wParam, lParam})) {
+  if (!target || !target->post(WindowMessage{message, wParam, lParam, {}})) {
     setLastError(kErrorInvalidWindowHandle);
     return false;
   }

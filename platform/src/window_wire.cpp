@@ -63,11 +63,16 @@ std::array<unsigned char, kRequestSize> encodeRequest(const WireRequest& request
   put<uint64_t>(&bytes[8], request.message.wParam);
   put<int64_t>(&bytes[16], request.message.lParam);
   put<uint32_t>(&bytes[24], request.awaitsReply ? kAwaitsReply : 0);
+  put<uint32_t>(&bytes[28], static_cast<uint32_t>(request.message.data.size()));
   return bytes;
 }
 
-std::optional<WireRequest> decodeRequest(const std::array<unsigned char, kRequestSize>& bytes) {
+std::optional<WireRequest> decodeRequest(const std::array<unsigned char, kRequestSize>& bytes,
+                                         size_t* dataSize) {
   if (get<uint32_t>(&bytes[0]) != kMagic) return std::nullopt;
+  const uint32_t size = get<uint32_t>(&bytes[28]);
+  if (size > kMaxCopyDataSize) return std::nullopt;
+  *dataSize = size;
   WireRequest request;
   request.message.message = get<uint32_t>(&bytes[4]);
   request.message.wParam = static_cast<WParam>(get<uint64_t>(&bytes[8]));

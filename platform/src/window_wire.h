@@ -1,9 +1,10 @@
 #pragma once
 // What travels on a window socket, and the socket calls around it.
 //
-// A request is one fixed record: magic, message, wParam, lParam and whether
-// the sender waits for the answer; the answer is the handler's 64-bit
-// result. Both ends run on the same machine, so numbers go in host order.
+// A request is one fixed record: magic, message, wParam, lParam, whether
+// the sender waits for the answer and the size of the copy-data block that
+// follows the record (0 for ordinary messages); the answer is the handler's
+// 64-bit result. Both ends run on the same machine, so numbers go in host order.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -17,13 +18,17 @@ inline constexpr size_t kRequestSize = 32;
 inline constexpr size_t kReplySize = 8;
 
 struct WireRequest {
-  WindowMessage message;
+  WindowMessage message;  // message.data travels after the record
   bool awaitsReply = false;
 };
 
+// The record; its data size field is message.data.size().
 std::array<unsigned char, kRequestSize> encodeRequest(const WireRequest& request);
-// nullopt when the bytes are not a request of ours.
-std::optional<WireRequest> decodeRequest(const std::array<unsigned char, kRequestSize>& bytes);
+// nullopt when the bytes are not a request of ours or announce a block
+// larger than kMaxCopyDataSize. The block itself is not read: *dataSize
+// tells how many bytes follow.
+std::optional<WireRequest> decodeRequest(const std::array<unsigned char, kRequestSize>& bytes,
+                                         size_t* dataSize);
 
 std::array<unsigned char, kReplySize> encodeReply(LResult result);
 LResult decodeReply(const std::array<unsigned char, kReplySize>& bytes);

@@ -6,6 +6,10 @@
 //   orin-winmsg send TITLE MSG [WPARAM LPARAM] prints the receiver's answer
 //   orin-winmsg post TITLE MSG [WPARAM LPARAM]
 //   orin-winmsg list                           "TITLE<TAB>PID" per window
+//   orin-winmsg log-viewer                     the log viewer's window; prints
+//                                              each log record it gets as
+//                                              "LEVEL<TAB>APPLICATION<TAB>
+//                                              LOCATION<TAB>FUNCTION<TAB>MESSAGE"
 //
 // Numbers are decimal or 0x-hexadecimal. Only messages and answers go to
 // standard output; everything else goes to standard error. Exit status: 0
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "orin/platform/errors.h"
+#include "orin/platform/log_record.h"
 #include "orin/platform/window.h"
 
 namespace platform = orin::platform;
@@ -34,7 +39,8 @@ int usage() {
       "usage: orin-winmsg listen TITLE [RESULT]\n"
       "       orin-winmsg send TITLE MSG [WPARAM LPARAM]\n"
       "       orin-winmsg post TITLE MSG [WPARAM LPARAM]\n"
-      "       orin-winmsg list\n",
+      "       orin-winmsg list\n"
+      "       orin-winmsg log-viewer\n",
       stderr);
   return kUsage;
 }
@@ -64,7 +70,7 @@ std::optional<Message> parseMessage(const std::vector<std::string>& args) {
   auto wParam = args.size() == 4 ? parseNumber<platform::WParam>(args[2]) : platform::WParam{0};
   auto lParam = args.size() == 4 ? parseNumber<platform::LParam>(args[3]) : platform::LParam{0};
   if (!message || !wParam || !lParam) return std::nullopt;
-  return Message{args[0], {*message, *wParam, *lParam}};
+  return Message{args[0], {*message, *wParam, *lParam, {}}};
 }
 
 const char* failureText(platform::ErrorCode error) {
@@ -85,10 +91,9 @@ int fail(const std::string& title) {
   return kFailed;
 }
 
-int listen(const std::vector<std::string>& args) {
-  if (args.empty() || args.size() > 2) return usage();
-  auto answer = args.size() == 2 ? parseNumber<platform::LResult>(args[1]) : platform::LResult{0};
-  if (!answer) return usage();
+// Plays a window until SIGTERM or SIGINT; handler runs for each message.
+int serveWindow(const std::string& title, const std::string& className,
+                platform::MessageHandler handler) {
   // Blocked before any thread starts, so that only sigwait() below sees them.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -98,22 +103,68 @@ int listen(const std::vector<std::string>& args) {
   // A reader that went away must not end the window; it keeps answering.
   signal(SIGPIPE, SIG_IGN);
 
+  platform::TopLevelWindow window(title, std::move(handler), {}, className);
+  if (!window.valid()) {
+    std::fprintf(stderr, "orin-winmsg: cannot register the window \"%s\" (error %u)\n",
+                 title.c_str(), platform::lastError());
+    return kFailed;
+  }
+  std::fprintf(stderr, "orin-winmsg: listening as \"%s\"\n", title.c_str());
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  return 0;
+}
+
+int listen(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 2) return usage();
+  auto answer = args.size() == 2 ? parseNumber<platform::LResult>(args[1]) : platform::LResult{0};
+  if (!answer) return usage();
   const platform::LResult result = *answer;
-  platform::TopLevelWindow window(args[0], [result](const platform::WindowMessage& m) {
+  return serveWindow(args[0], {}, [result](const platform::WindowMessage& m) {
     std::printf("%u %ju %jd\n", m.message, static_cast<uintmax_t>(m.wParam),
                 static_cast<intmax_t>(m.lParam));
     std::fflush(stdout);
     return result;
   });
-  if (!window.valid()) {
-    std::fprintf(stderr, "orin-winmsg: cannot register the window \"%s\" (error %u)\n",
-                 args[0].c_str(), platform::lastError());
-    return kFailed;
+}
+
+// A field on one output line: tabs, line breaks and other control
+// characters are shown as escapes.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      out += escape;
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += static_cast<char>(c);
+    }
   }
-  std::fprintf(stderr, "orin-winmsg: listening as \"%s\"\n", args[0].c_str());
-  int received = 0;
-  sigwait(&stopSignals, &received);
-  return 0;
+  return out;
+}
+
+int logViewer(const std::vector<std::string>& args) {
+  if (!args.empty()) return usage();
+  return serveWindow(platform::kLogViewerTitle, platform::kLogViewerClass,
+                     [](const platform::WindowMessage& m) -> platform::LResult {
+                       if (m.message != platform::kWmCopyData) return 0;
+                       auto record = platform::decodeLogRecord(m.data);
+                       if (!record) return 0;
+                       std::printf("%d\t%s\t%s\t%s\t%s\n", record->level,
+                                   printable(platform::logField(record->application)).c_str(),
+                                   printable(platform::logField(record->location)).c_str(),
+                                   printable(platform::logField(record->function)).c_str(),
+                                   printable(platform::logField(record->message)).c_str());
+                       std::fflush(stdout);
+                       return 1;
+                     });
 }
 
 int send(const std::vector<std::string>& args) {
@@ -153,5 +204,6 @@ int main(int argc, char** argv) {
   if (command == "send") return send(args);
   if (command == "post") return post(args);
   if (command == "list") return list(args);
+  if (command == "log-viewer") return logViewer(args);
   return usage();
 }

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "orin/platform/log_record.h"
 #include "orin/platform/window.h"
 #include "test_home.h"
 
@@ -54,6 +55,41 @@ TEST_F(OrinWinmsgTest, ListShowsTitleAndPid) {
   std::string output;
   ASSERT_EQ(winmsg({"list"}, &output), 0);
   EXPECT_EQ(output, "Orin PC Suite\t" + std::to_string(launcher->pid()) + "\n");
+}
+
+TEST_F(OrinWinmsgTest, LogViewerIsFoundByClassAndTitleAndPrintsEachRecord) {
+  namespace platform = orin::platform;
+  // A window with the viewer's title but no class is not the viewer.
+  auto impostor = listen({platform::kLogViewerTitle});
+  EXPECT_FALSE(platform::findWindow(platform::kLogViewerClass, platform::kLogViewerTitle));
+
+  ChildProcess viewer({program("orin-winmsg"), "log-viewer"});
+  for (int i = 0; i < 1000 && !platform::findWindow(platform::kLogViewerClass,
+                                                     platform::kLogViewerTitle); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(platform::findWindow("kestra frameworks logwnd2", platform::kLogViewerTitle));
+
+  platform::LogRecord record;
+  record.level = 3;
+  platform::setLogField(record.application, "Hubmate");
+  platform::setLogField(record.location, "12 line in hubmate_dlg.cpp");
+  platform::setLogField(record.message, "\n-----5\tdone");
+  platform::setLogField(record.function, std::string(5000, 'f'));  // cut to its field
+  platform::LResult answer = 0;
+  ASSERT_TRUE(platform::sendCopyData(platform::kLogViewerClass, platform::kLogViewerTitle, 0,
+                                     &record, sizeof record, &answer));
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(viewer.readLine(), "3\tHubmate\t12 line in hubmate_dlg.cpp\t" + std::string(2047, 'f') +
+                                   "\t\\n-----5\\tdone");
+
+  // A block of another size is no record; an oversized block is refused.
+  ASSERT_TRUE(platform::sendCopyData(platform::kLogViewerClass, platform::kLogViewerTitle, 0,
+                                     "x", 1, &answer));
+  EXPECT_EQ(answer, 0);
+  std::vector<unsigned char> huge(platform::kMaxCopyDataSize + 1);
+  EXPECT_FALSE(platform::sendCopyData(platform::kLogViewerClass, platform::kLogViewerTitle, 0,
+                                      huge.data(), huge.size()));
+  EXPECT_EQ(impostor->readLine(std::chrono::milliseconds(200)), std::nullopt);
 }
 
 TEST_F(OrinWinmsgTest, NoWindowWithTheTitleFailsCleanly) {

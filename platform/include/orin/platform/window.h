@@ -33,7 +33,16 @@ struct WindowMessage {
   uint32_t message = 0;
   WParam wParam = 0;
   LParam lParam = 0;
+  // The bytes of a copy-data message (WM_COPYDATA); empty for all others.
+  std::vector<unsigned char> data;
 };
+
+// WM_COPYDATA: a block of bytes for the receiver. Here wParam is 0 (no
+// sender window), lParam carries the block's tag (COPYDATASTRUCT.dwData) and
+// WindowMessage::data the block itself (cbData, lpData).
+inline constexpr uint32_t kWmCopyData = 74;
+// The largest block a copy-data message carries.
+inline constexpr size_t kMaxCopyDataSize = 64 * 1024;
 
 // Called for every message that arrives from another process, on the
 // window's listener thread; its result goes back to the sender.
@@ -50,8 +59,11 @@ class TopLevelWindow {
   // a send calls it directly on the calling thread, as Windows calls the
   // window procedure of a window the calling thread owns; without it the
   // send goes through the listener like any other.
+  //
+  // className is the window's class name (RegisterClass); windows without
+  // one are found by title alone.
   TopLevelWindow(std::string title, MessageHandler handler,
-                 MessageHandler ownerThreadHandler = {});
+                 MessageHandler ownerThreadHandler = {}, std::string className = {});
   ~TopLevelWindow();
   TopLevelWindow(const TopLevelWindow&) = delete;
   TopLevelWindow& operator=(const TopLevelWindow&) = delete;
@@ -68,10 +80,14 @@ class TopLevelWindow {
 struct WindowInfo {
   std::string title;
   pid_t pid = 0;
+  std::string className;
 };
 
 // FindWindow(nullptr, title): true when a live window has this title.
 bool findWindow(const std::string& title);
+// FindWindow(className, title): true when a live window of this class has
+// this title. Class names, like titles, compare without regard to case.
+bool findWindow(const std::string& className, const std::string& title);
 
 // SendMessage to the window titled so. False when no window has the title,
 // the connection failed or the time-out passed (the last error tells which);
@@ -79,6 +95,13 @@ bool findWindow(const std::string& title);
 bool sendMessage(const std::string& title, uint32_t message, WParam wParam, LParam lParam,
                  LResult* result = nullptr,
                  std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+// SendMessage(WM_COPYDATA) to the window of this class and title: the block
+// of `size` bytes (at most kMaxCopyDataSize) with its tag. False as for
+// sendMessage, or with kErrorInvalidParameter for a block that is too big.
+bool sendCopyData(const std::string& className, const std::string& title, uintptr_t tag,
+                  const void* data, size_t size, LResult* result = nullptr,
+                  std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
 // PostMessage to the window titled so: delivered without waiting for the
 // handler. False when no window has the title.
