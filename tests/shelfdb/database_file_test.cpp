@@ -83,6 +83,7 @@ TEST_F(DatabaseFileTest, BadFilesAreRefusedUntouchedAndCanBeReplaced) {
     std::string bytes = make();
     writeFile(dbPath(), bytes);
     EXPECT_EQ(openShelf(), 0);
+    EXPECT_EQ(DB_GetDBState(), DB_STATE_DAMAGED);
     Names names;
     EXPECT_EQ(DB_GetCategoryList(names), 0);
     EXPECT_EQ(readFile(dbPath()), bytes);

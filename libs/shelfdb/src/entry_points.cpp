@@ -1,6 +1,7 @@
 // The DB_ entry points: one process-wide database, calls serialised by a
 // mutex. Failures never leave the library as exceptions: a refusal or an
-// error is a zero result, and errors are written to the debug output.
+// error is a zero result, and errors are written to the debug output. Damage
+// found by any call closes the database and is kept as its state.
 #include <memory>
 #include <mutex>
 #include <new>
@@ -21,6 +22,9 @@ struct Shelf {
   std::string mainName;
   std::string latestName;
   std::unique_ptr<MusicDatabase> database;  // null until DB_CheckDB succeeds
+  int32_t state = DB_STATE_CLOSED;
+  // Damage was found in this file: the next check reads every index.
+  bool suspect = false;
 };
 
 Shelf& shelf() {
@@ -30,6 +34,13 @@ Shelf& shelf() {
 
 void report(const char* call, const char* what) {
   orin::platform::OutputDebugString(std::string("[SHELFDB] ") + call + " failed: " + what);
+}
+
+// A file found damaged is closed, so that no later call works on it.
+void noteDamage(Shelf& s) {
+  s.database.reset();
+  s.state = DB_STATE_DAMAGED;
+  s.suspect = true;
 }
 
 // Runs work on the open database under the lock; 1 when it succeeds.
@@ -42,6 +53,7 @@ int32_t withDatabase(const char* call, Work work) {
     return work(*s.database) ? 1 : 0;
   } catch (const std::exception& error) {
     report(call, error.what());
+    if (orin::shelfdb::isDamage(error)) noteDamage(s);
     return 0;
   }
 }
@@ -52,6 +64,8 @@ int32_t DB_SetDBFilename(const std::string& path) {
   Shelf& s = shelf();
   std::lock_guard lock(s.mutex);
   s.database.reset();
+  s.state = DB_STATE_CLOSED;
+  if (path != s.path) s.suspect = false;
   s.path = path;
   return path.empty() ? 0 : 1;
 }
@@ -59,34 +73,54 @@ int32_t DB_SetDBFilename(const std::string& path) {
 int32_t DB_SetMainDBName(const std::string& name) {
   Shelf& s = shelf();
   std::lock_guard lock(s.mutex);
+  if (name.empty()) return 0;
   s.mainName = name;
   if (s.database) s.database->setMainName(name);
-  return name.empty() ? 0 : 1;
+  return 1;
 }
 
 int32_t DB_SetLatestDBName(const std::string& name) {
   Shelf& s = shelf();
   std::lock_guard lock(s.mutex);
+  if (name.empty()) return 0;
   s.latestName = name;
   if (s.database) s.database->setLatestName(name);
-  return name.empty() ? 0 : 1;
+  return 1;
 }
 
 int32_t DB_CheckDB() {
   Shelf& s = shelf();
   std::lock_guard lock(s.mutex);
   s.database.reset();
-  if (s.path.empty()) return 0;
+  if (s.path.empty() || s.mainName.empty() || s.latestName.empty() || s.mainName == s.latestName) {
+    s.state = DB_STATE_NOT_SET;
+    return 0;
+  }
+  using orin::shelfdb::Check;
   try {
-    auto database =
-        std::make_unique<MusicDatabase>(orin::shelfdb::openMusicDatabase(s.path), s.mainName, s.latestName);
+    auto database = std::make_unique<MusicDatabase>(
+        orin::shelfdb::openMusicDatabase(s.path, s.suspect ? Check::Full : Check::Quick), s.mainName,
+        s.latestName);
     database->resolveNameClashes();
     s.database = std::move(database);
+    s.state = DB_STATE_READY;
+    s.suspect = false;
     return 1;
   } catch (const std::exception& error) {
     report("DB_CheckDB", error.what());
+    if (orin::shelfdb::isDamage(error)) {
+      noteDamage(s);
+    } else {
+      s.state = DB_STATE_UNAVAILABLE;
+    }
     return 0;
   }
+}
+
+int32_t DB_GetDBState() {
+  Shelf& s = shelf();
+  std::lock_guard lock(s.mutex);
+  return s.state;
 }
 
 int32_t DB_GetCategoryList(std::vector<std::string>& names) {

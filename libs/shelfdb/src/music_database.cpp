@@ -61,7 +61,9 @@ MusicDatabase::MusicDatabase(std::unique_ptr<Connection> connection, std::string
   mainId_ = fixedCategoryId(Role::Main);
   latestId_ = fixedCategoryId(Role::Latest);
   // Scratch space of rebuildLatest, private to this connection.
-  db_->exec("CREATE TEMP TABLE IF NOT EXISTS latest_ticks(song_id INTEGER PRIMARY KEY, playable INTEGER NOT NULL)");
+  db_->exec(
+      "CREATE TEMP TABLE IF NOT EXISTS latest_ticks(song_id INTEGER PRIMARY KEY, playable INTEGER NOT NULL);"
+      "CREATE TEMP TABLE IF NOT EXISTS missed_paths(path TEXT PRIMARY KEY)");
 }
 
 int64_t MusicDatabase::fixedCategoryId(Role role) {
@@ -89,11 +91,20 @@ std::optional<MusicDatabase::Category> MusicDatabase::findCategory(const std::st
 
 bool MusicDatabase::nameTaken(const std::string& name) { return findCategory(name).has_value(); }
 
+bool MusicDatabase::hasNameClash() {
+  Transaction transaction(*db_, Kind::Read);
+  bool clash = userCategoryId(mainName_) || userCategoryId(latestName_);
+  transaction.commit();
+  return clash;
+}
+
 void MusicDatabase::resolveNameClashes() {
-  if (db_->readOnly()) return;
-  Transaction transaction(*db_, Kind::Write);
+  // The write lock is taken only when there is something to rename, so that
+  // opening never waits for another process's write.
+  if (db_->readOnly() || !hasNameClash()) return;
+  Transaction transaction = beginWrite();
   for (const std::string* fixed : {&mainName_, &latestName_}) {
-    auto id = fixed->empty() ? std::nullopt : userCategoryId(*fixed);
+    auto id = userCategoryId(*fixed);
     if (!id) continue;
     std::string renamed;
     for (int n = 2; renamed.empty() || nameTaken(renamed); ++n) renamed = *fixed + " (" + std::to_string(n) + ")";
@@ -114,7 +125,7 @@ bool MusicDatabase::categoryList(std::vector<std::string>& names) {
 }
 
 bool MusicDatabase::createCategory(const std::string& name) {
-  Transaction transaction(*db_, Kind::Write);
+  Transaction transaction = beginWrite();
   if (name.empty() || nameTaken(name)) return false;
   db_->prepare("INSERT INTO categories(role, name) VALUES (2, ?)").bind(1, name).run();
   transaction.commit();
@@ -122,7 +133,7 @@ bool MusicDatabase::createCategory(const std::string& name) {
 }
 
 bool MusicDatabase::deleteCategory(const std::string& name) {
-  Transaction transaction(*db_, Kind::Write);
+  Transaction transaction = beginWrite();
   auto category = findCategory(name);
   if (!category || category->role != Role::User) return false;
   db_->prepare("DELETE FROM categories WHERE id = ?").bind(1, category->id).run();
@@ -158,7 +169,7 @@ bool MusicDatabase::categoryInfo(const std::string& name, LibraryItem& item) {
 }
 
 bool MusicDatabase::setCategoryInfo(const std::string& oldName, const LibraryItem& item) {
-  Transaction transaction(*db_, Kind::Write);
+  Transaction transaction = beginWrite();
   auto category = findCategory(oldName);
   if (!category) return false;
   if (item.name != oldName && (category->role != Role::User || item.name.empty() || nameTaken(item.name)))
@@ -214,8 +225,46 @@ bool MusicDatabase::listInfo(const std::string& name, std::vector<SongInfo>& son
 std::optional<int64_t> MusicDatabase::songId(const std::string& path) {
   Statement find = db_->prepare("SELECT id FROM songs WHERE path = ?");
   find.bind(1, path);
-  if (!find.step()) return std::nullopt;
-  return find.integer(0);
+  if (!find.step()) {
+    missed_.push_back(path);
+    return std::nullopt;
+  }
+  int64_t id = find.integer(0);
+  find.reset();
+  // The lookup went through the path index; the row itself must agree.
+  Statement row = db_->prepare("SELECT path FROM songs WHERE id = ?");
+  row.bind(1, id);
+  if (!row.step() || row.text(0) != path) reportDamage(*db_, "the path index points to another song");
+  return id;
+}
+
+Transaction MusicDatabase::beginWrite() {
+  missed_.clear();
+  return Transaction(*db_, Kind::Write);
+}
+
+void MusicDatabase::confirmMissed() {
+  if (missed_.empty()) return;
+  std::vector<std::string> missed;
+  missed.swap(missed_);
+  db_->exec("DELETE FROM temp.missed_paths");
+  for (const std::string& path : missed)
+    db_->prepare("INSERT OR IGNORE INTO temp.missed_paths VALUES (?)").bind(1, path).run();
+  // A scan of the table itself, past the path index.
+  bool found = db_->queryInteger(
+                   "SELECT EXISTS(SELECT 1 FROM songs NOT INDEXED "
+                   "WHERE path IN (SELECT path FROM temp.missed_paths))") != 0;
+  db_->exec("DELETE FROM temp.missed_paths");
+  if (found) reportDamage(*db_, "a song the path index does not find");
+}
+
+void MusicDatabase::commit(Transaction& transaction) {
+  confirmMissed();
+  transaction.commit();
+}
+
+void MusicDatabase::expectOneChange(const char* what) {
+  if (db_->changes() != 1) reportDamage(*db_, what);
 }
 
 std::pair<int64_t, bool> MusicDatabase::storeSong(const SongInfo& song, int64_t addedDay) {
@@ -232,7 +281,9 @@ std::pair<int64_t, bool> MusicDatabase::storeSong(const SongInfo& song, int64_t 
       .bind(8, addedDay)
       .run();
   if (db_->changes() > 0) return {db_->lastInsertId(), true};
-  return {*songId(song.path), false};
+  auto id = songId(song.path);
+  if (!id) reportDamage(*db_, "a stored path the path index does not find");
+  return {*id, false};
 }
 
 bool MusicDatabase::appendEntry(int64_t categoryId, int64_t songId, int64_t position, int32_t playable) {
@@ -256,7 +307,7 @@ int64_t MusicDatabase::nextPosition(int64_t categoryId) {
 
 bool MusicDatabase::putListInfo(const std::string& name, std::vector<SongInfo>& songs) {
   if (anyEmptyPath(songs)) return false;
-  Transaction transaction(*db_, Kind::Write);
+  Transaction transaction = beginWrite();
   auto category = findCategory(name);
   if (!category) return false;
   const int64_t today = localDay();
@@ -276,30 +327,31 @@ bool MusicDatabase::putListInfo(const std::string& name, std::vector<SongInfo>& 
 }
 
 bool MusicDatabase::deleteListInfo(const std::string& name, const std::vector<SongInfo>& songs) {
-  Transaction transaction(*db_, Kind::Write);
+  Transaction transaction = beginWrite();
   auto category = findCategory(name);
   if (!category) return false;
   for (const SongInfo& song : songs) {
+    auto id = songId(song.path);
+    if (!id) continue;
     if (category->id == mainId_) {
       // Entries in every category go with the song (ON DELETE CASCADE).
-      db_->prepare("DELETE FROM songs WHERE path = ?").bind(1, song.path).run();
+      db_->prepare("DELETE FROM songs WHERE id = ?").bind(1, *id).run();
+      expectOneChange("a song that could not be removed");
     } else {
-      db_->prepare(
-             "DELETE FROM entries WHERE category_id = ? AND song_id = (SELECT id FROM songs WHERE path = ?)")
-          .bind(1, category->id)
-          .bind(2, song.path)
-          .run();
+      db_->prepare("DELETE FROM entries WHERE category_id = ? AND song_id = ?").bind(1, category->id).bind(2, *id).run();
     }
   }
-  transaction.commit();
+  commit(transaction);
   return true;
 }
 
 bool MusicDatabase::modifyListInfo(const std::string& name, const SongInfo& song) {
-  Transaction transaction(*db_, Kind::Write);
+  Transaction transaction = beginWrite();
   auto category = findCategory(name);
+  if (!category) return false;
   auto id = songId(song.path);
-  if (!category || !id) return false;
+  confirmMissed();
+  if (!id) return false;
   db_->prepare("UPDATE entries SET playable = ? WHERE category_id = ? AND song_id = ?")
       .bind(1, song.playable != 0)
       .bind(2, category->id)
@@ -315,29 +367,30 @@ bool MusicDatabase::modifyListInfo(const std::string& name, const SongInfo& song
       .bind(6, song.genre)
       .bind(7, *id)
       .run();
+  expectOneChange("a song that could not be changed");
   transaction.commit();
   return true;
 }
 
 bool MusicDatabase::setPlayable(const std::string& name, const std::vector<std::string>& paths) {
-  Transaction transaction(*db_, Kind::Write);
+  Transaction transaction = beginWrite();
   auto category = findCategory(name);
   if (!category) return false;
   db_->prepare("UPDATE entries SET playable = 0 WHERE category_id = ? AND playable <> 0").bind(1, category->id).run();
   for (const std::string& path : paths) {
-    db_->prepare(
-           "UPDATE entries SET playable = 1 "
-           "WHERE category_id = ? AND song_id = (SELECT id FROM songs WHERE path = ?)")
+    auto id = songId(path);
+    if (!id) continue;
+    db_->prepare("UPDATE entries SET playable = 1 WHERE category_id = ? AND song_id = ?")
         .bind(1, category->id)
-        .bind(2, path)
+        .bind(2, *id)
         .run();
   }
-  transaction.commit();
+  commit(transaction);
   return true;
 }
 
 bool MusicDatabase::setViewOrder(const std::string& name, const std::vector<std::string>& paths) {
-  Transaction transaction(*db_, Kind::Write);
+  Transaction transaction = beginWrite();
   auto category = findCategory(name);
   if (!category) return false;
   // The given songs take positions below every position in use, in the given
@@ -351,15 +404,15 @@ bool MusicDatabase::setViewOrder(const std::string& name, const std::vector<std:
   seen.reserve(paths.size());
   for (const std::string& path : paths) {
     if (!seen.insert(path).second) continue;
-    db_->prepare(
-           "UPDATE entries SET position = ? "
-           "WHERE category_id = ? AND song_id = (SELECT id FROM songs WHERE path = ?)")
+    auto id = songId(path);
+    if (!id) continue;
+    db_->prepare("UPDATE entries SET position = ? WHERE category_id = ? AND song_id = ?")
         .bind(1, position++)
         .bind(2, category->id)
-        .bind(3, path)
+        .bind(3, *id)
         .run();
   }
-  transaction.commit();
+  commit(transaction);
   return true;
 }
 
@@ -373,7 +426,7 @@ bool MusicDatabase::hasCategory(const std::string& name) {
 bool MusicDatabase::rebuildLatest(const std::string& date, int32_t count) {
   auto firstDay = parseDay(date);
   if (!firstDay) return false;
-  Transaction transaction(*db_, Kind::Write);
+  Transaction transaction = beginWrite();
   // Ticks of songs that stay in the latest songs are kept.
   db_->exec("DELETE FROM temp.latest_ticks");
   db_->prepare("INSERT INTO temp.latest_ticks SELECT song_id, playable FROM entries WHERE category_id = ?")

@@ -1,7 +1,10 @@
 #pragma once
 // The operations behind the DB_ entry points on one open music database.
 // Each public call runs in one transaction: it either completes or changes
-// nothing. Refusals return false; SQLite failures throw SqliteError.
+// nothing. Refusals return false; SQLite failures throw SqliteError, and a
+// file found damaged on the way (a path index that disagrees with its table,
+// a write that changed another number of rows than it must) throws
+// DamagedDatabase.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,7 +52,19 @@ class MusicDatabase {
   std::optional<int64_t> userCategoryId(const std::string& name);
   int64_t fixedCategoryId(Role role);
   bool nameTaken(const std::string& name);
+  bool hasNameClash();
+  // The song with this path, its index entry checked against the table row.
+  // A path not found is remembered for confirmMissed.
   std::optional<int64_t> songId(const std::string& path);
+  // Scans the table for the paths the index did not find since the last
+  // confirmation; any of them there means the index is damaged.
+  void confirmMissed();
+  // A write transaction with no paths missed yet.
+  Transaction beginWrite();
+  // Confirms the paths missed, then commits.
+  void commit(Transaction& transaction);
+  // The last statement must have changed exactly one row.
+  void expectOneChange(const char* what);
   // Adds the song to the songs table when its path is new; returns its id
   // and whether it was added.
   std::pair<int64_t, bool> storeSong(const SongInfo& song, int64_t addedDay);
@@ -62,6 +77,7 @@ class MusicDatabase {
   std::string latestName_;
   int64_t mainId_;
   int64_t latestId_;
+  std::vector<std::string> missed_;
 };
 
 }  // namespace orin::shelfdb

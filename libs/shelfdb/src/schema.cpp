@@ -70,14 +70,21 @@ bool isEmptyDatabase(Connection& db) {
          db.queryInteger("PRAGMA user_version") == 0 && db.queryInteger("PRAGMA application_id") == 0;
 }
 
-void checkExisting(Connection& db) {
+// The first problem the check finds, or "" when it finds none.
+std::string firstProblem(Connection& db, Check check) {
+  Statement run = db.prepare(check == Check::Full ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)");
+  std::string result = run.step() ? run.text(0) : "no answer";
+  run.reset();
+  return result == "ok" ? std::string() : result;
+}
+
+void checkExisting(Connection& db, Check check) {
   if (db.queryInteger("PRAGMA application_id") != kApplicationId)
     throw ForeignDatabase("not a music database");
   if (db.queryInteger("PRAGMA user_version") != kSchemaVersion)
     throw ForeignDatabase("music database of another schema version");
-  Statement check = db.prepare("PRAGMA quick_check");
-  if (!check.step() || check.text(0) != "ok") throw SqliteError("damaged: " + check.text(0));
-  check.reset();
+  std::string problem = firstProblem(db, check);
+  if (!problem.empty()) throw DamagedDatabase("damaged: " + problem);
   if (db.queryInteger("SELECT count(*) FROM categories WHERE role < 2") != 2)
     throw ForeignDatabase("the main library or the latest songs are missing");
   if (!db.readOnly()) db.exec("PRAGMA journal_mode=WAL");
@@ -85,10 +92,24 @@ void checkExisting(Connection& db) {
 
 }  // namespace
 
-std::unique_ptr<Connection> openMusicDatabase(const std::string& path) {
+bool isDamage(const std::exception& error) {
+  if (dynamic_cast<const DamagedDatabase*>(&error)) return true;
+  const auto* sqlite = dynamic_cast<const SqliteError*>(&error);
+  return sqlite && sqlite->damage();
+}
+
+void reportDamage(Connection& db, const std::string& what) {
+  std::string problem = firstProblem(db, Check::Full);
+  throw DamagedDatabase("damaged: " + (problem.empty() ? what : problem));
+}
+
+std::unique_ptr<Connection> openMusicDatabase(const std::string& path, Check check) {
   std::error_code error;
   bool exists = std::filesystem::exists(path, error);
-  if (error) throw SqliteError("cannot reach " + path + ": " + error.message());
+  if (error) throw SqliteError(SQLITE_CANTOPEN, "cannot reach " + path + ": " + error.message());
+  // A clean close removes the write-ahead log; one left behind means a
+  // session ended without closing (or another one is still open).
+  if (exists && std::filesystem::exists(path + "-wal", error)) check = Check::Full;
   Connection::Mode mode = !exists                          ? Connection::Mode::Create
                           : access(path.c_str(), W_OK) == 0 ? Connection::Mode::Existing
                                                             : Connection::Mode::Snapshot;
@@ -98,7 +119,7 @@ std::unique_ptr<Connection> openMusicDatabase(const std::string& path) {
   if (isEmptyDatabase(*db)) {
     createSchema(*db);
   } else {
-    checkExisting(*db);
+    checkExisting(*db, check);
   }
   return db;
 }

@@ -7,7 +7,7 @@ namespace orin::shelfdb {
 namespace {
 
 [[noreturn]] void fail(sqlite3* db, int rc) {
-  throw SqliteError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  throw SqliteError(db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
 }  // namespace
@@ -38,7 +38,8 @@ bool Statement::step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   // The error text is read before reset() clears it.
-  SqliteError error(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+  sqlite3* db = sqlite3_db_handle(stmt_);
+  SqliteError error(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
   sqlite3_reset(stmt_);
   throw error;
 }
@@ -94,7 +95,7 @@ Connection::Connection(const std::string& path, Mode mode) {
   }
   int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
-    SqliteError error(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+    SqliteError error(db_ ? sqlite3_extended_errcode(db_) : rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
     sqlite3_close(db_);
     db_ = nullptr;
     throw error;
@@ -125,7 +126,7 @@ void Connection::exec(const char* sql) {
   if (rc != SQLITE_OK) {
     std::string text = message ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
-    throw SqliteError(text);
+    throw SqliteError(rc, text);
   }
 }
 

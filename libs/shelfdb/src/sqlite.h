@@ -16,7 +16,15 @@ namespace orin::shelfdb {
 
 class SqliteError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  SqliteError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+  // The (extended) SQLite result code.
+  int code() const { return code_; }
+  // The file itself is damaged or is no database, as opposed to a failure
+  // that may pass (a full disk, a lock held by another process, no access).
+  bool damage() const { return (code_ & 0xff) == SQLITE_CORRUPT || (code_ & 0xff) == SQLITE_NOTADB; }
+
+ private:
+  int code_;
 };
 
 // A cached prepared statement in use. Bindings start at 1, columns at 0.

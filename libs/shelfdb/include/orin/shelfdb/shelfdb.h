@@ -34,13 +34,45 @@
 // The database file used by the next DB_CheckDB; closes the file in use.
 int32_t DB_SetDBFilename(const std::string& path);
 // Names under which the main library and the latest-songs category are known.
+// An empty name is refused (0) and the name in use is kept.
 int32_t DB_SetMainDBName(const std::string& name);
 int32_t DB_SetLatestDBName(const std::string& name);
 
-// Opens the file, creating a fresh database when it is missing. Fails on a
-// damaged file, a file that is not a database, or a database of another
-// schema version. A valid read-only file opens; writes to it are refused.
+// Opens the file, creating a fresh database when it is missing. 0 when the
+// file cannot be used; DB_GetDBState then tells why. A file that fails is
+// never changed. A valid read-only file opens; writes to it are refused.
+// Opening takes the write lock only when a user category carries a fixed
+// name and must be renamed, so it does not wait for another process's
+// write otherwise.
+//
+// Every index is checked against its table when the last session did not
+// close the file (a write-ahead log lies beside it) and after a call found
+// damage in this file; otherwise pages and records are checked.
 int32_t DB_CheckDB();
+
+// The state of the database, for telling what a 0 from DB_CheckDB (or from
+// a later call) means:
+enum : int32_t {
+  // Not opened yet: DB_SetDBFilename was called and DB_CheckDB was not.
+  DB_STATE_CLOSED = 0,
+  // DB_CheckDB succeeded; calls work on the file.
+  DB_STATE_READY = 1,
+  // The file is damaged, is no database, or is a database of another kind or
+  // schema version: it cannot be used as it is. Set by DB_CheckDB, and by any
+  // call that finds damage on the way (an index that disagrees with its
+  // table, a write that would not change what it must); the database is then
+  // closed, that call answers 0 and changes nothing, and so do all later
+  // calls until a DB_CheckDB succeeds.
+  DB_STATE_DAMAGED = 2,
+  // The file could not be checked now: the disk is full, another process
+  // holds the write lock, the folder cannot be reached or read. The file may
+  // well be intact; keep it and try again later.
+  DB_STATE_UNAVAILABLE = 3,
+  // DB_CheckDB was called without a file name, without both fixed names, or
+  // with the same name for both.
+  DB_STATE_NOT_SET = 4,
+};
+int32_t DB_GetDBState();
 
 // All category names: the main library, the latest songs, then the user
 // categories in the order they were created.
