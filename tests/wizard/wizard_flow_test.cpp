@@ -1,10 +1,13 @@
 // The wizard's page flow against the virtual phone, the real LinkCore and
 // Ferrylink, and a launcher window in another process.
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include "LinkCore.h"
+#include "orin/common/message_box.h"
+#include "orin/common/win_messages.h"
 #include "orin/platform/library.h"
 #include "wizard_fixture.h"
 
@@ -20,10 +23,28 @@ class WizardFlowTest : public WizardTest {
     return launcher.readLine(std::chrono::seconds(10)).value_or("(none)");
   }
 
+  // The phone is asked on a worker thread behind a busy indication.
+  static bool waitUntilAsked(wizard::CLinkstepDlg& dialog) {
+    return pumpUntil([&] { return !child<QWidget>(dialog, "securityBusy")->isVisibleTo(&dialog); },
+                     std::chrono::seconds(60));
+  }
+
+  // Types the code and clicks OK once the phone session is open; returns
+  // once the phone has answered.
   bool enterCode(wizard::CLinkstepDlg& dialog, const char* code) {
+    if (!waitUntilAsked(dialog)) return false;
+    child<QLineEdit>(dialog, "securityCodeEdit")->setText(code);
+    return click(dialog, "securityOkButton") && waitUntilAsked(dialog);
+  }
+
+  // Types the code and presses Enter in the field.
+  bool enterCodeByKey(wizard::CLinkstepDlg& dialog, const char* code) {
+    if (!waitUntilAsked(dialog)) return false;
     auto* edit = child<QLineEdit>(dialog, "securityCodeEdit");
     edit->setText(code);
-    return click(dialog, "securityOkButton");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &press);
+    return waitUntilAsked(dialog);
   }
 
   // Records a connection the way the wizard's finishing does, through LinkCore.
@@ -86,8 +107,19 @@ TEST_F(WizardFlowTest, BluetoothModelTablePhoneIsRecordedWithoutModem) {
   EXPECT_EQ(connValue("CONN_TRANS"), "23");
   EXPECT_EQ(connValue("CONN_DEVICE"), "Bluetooth");
   EXPECT_EQ(connValue("CONN_PORT"), phonePorts_.at(0));
-  EXPECT_EQ(connValue("CONN_MODEM"), std::nullopt);
+  EXPECT_EQ(connValue("CONN_MODEM").value_or(""), "");
   EXPECT_EQ(launcherMessage(*launcher), "4026 0 0");
+}
+
+TEST_F(WizardFlowTest, APhoneWithoutModemPortClearsTheEarlierPhonesModemPort) {
+  recordConnection("TAVO QM201", "COM9", "USB", 21, "COM8");
+  auto phone = startPhone({"--link", "bluetooth", "--model", "TAVO M100", "--imei", kImei}, 1);
+  auto dialog = openWizard(false);
+  ASSERT_EQ(search(*dialog, "bluetoothButton"), "resultPage");
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  EXPECT_EQ(connValue("CONN_PORT"), phonePorts_.at(0));
+  EXPECT_EQ(connValue("CONN_MODEM").value_or(""), "");
 }
 
 TEST_F(WizardFlowTest, NoPhoneFailsThenBackSearchesAgain) {
@@ -126,6 +158,7 @@ TEST_F(WizardFlowTest, SecurityCodeRightOnTheSecondTry) {
   ASSERT_EQ(search(*dialog, "usbButton"), "resultPage");
   ASSERT_TRUE(click(*dialog, "nextButton"));
   ASSERT_EQ(dialog->currentPageName(), "securityPage");
+  ASSERT_TRUE(waitUntilAsked(*dialog));
   EXPECT_TRUE(child(*dialog, "backButton")->isEnabled());
 
   ASSERT_TRUE(enterCode(*dialog, "1111"));
@@ -142,6 +175,70 @@ TEST_F(WizardFlowTest, SecurityCodeRightOnTheSecondTry) {
   EXPECT_EQ(platform::profile::readString(connectionFile(), "SECUINFO", "CONN_START"), "0");
   ASSERT_TRUE(click(*dialog, "nextButton"));
   EXPECT_EQ(dialog->currentPageName(), "completePage");
+}
+
+TEST_F(WizardFlowTest, EnterRunsOneCheckAndAnEmptyCodeIsNoTry) {
+  auto phone = startPhone({"--link", "usb", "--imei", kImei, "--code", "4321"}, 2);
+  recordConnection("TAVO M100", phonePorts_.at(1), "USB", 11, phonePorts_.at(0));
+  auto dialog = openWizard(true);
+  ASSERT_TRUE(enterCode(*dialog, "0000"));      // by click: OK had the focus
+  ASSERT_TRUE(enterCodeByKey(*dialog, "1111"));  // by Enter: one try, not two
+  EXPECT_EQ(dialog->currentPageName(), "securityPage");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(enterCodeByKey(*dialog, ""));
+  EXPECT_EQ(dialog->currentPageName(), "securityPage");
+  ASSERT_TRUE(enterCodeByKey(*dialog, "4321"));  // the third and last try
+  EXPECT_TRUE(waitForPage(*dialog, "phoneInfoPage"));
+}
+
+TEST_F(WizardFlowTest, EachVisitOfTheCodePageHasItsOwnThreeTries) {
+  platform::profile::writeString(connectionFile(), "SECUINFO", "CONN_START", "1");
+  auto phone = startPhone({"--link", "usb", "--imei", kImei, "--code", "4321"}, 2);
+  auto dialog = openWizard(false);
+  ASSERT_EQ(search(*dialog, "usbButton"), "resultPage");
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_TRUE(enterCode(*dialog, "0000"));
+  ASSERT_TRUE(enterCode(*dialog, "1111"));
+  ASSERT_TRUE(enterCode(*dialog, "4321"));
+  ASSERT_TRUE(waitForPage(*dialog, "phoneInfoPage"));
+
+  ASSERT_TRUE(click(*dialog, "backButton"));
+  ASSERT_EQ(dialog->currentPageName(), "resultPage");
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_EQ(dialog->currentPageName(), "securityPage");
+  ASSERT_TRUE(enterCode(*dialog, "4321"));
+  EXPECT_TRUE(waitForPage(*dialog, "phoneInfoPage"));
+}
+
+TEST_F(WizardFlowTest, APhoneThatCannotBeReachedIsReportedBeforeACodeIsTyped) {
+  auto phone = startPhone({"--link", "usb", "--imei", kImei, "--fault", "mute:0"}, 2);
+  recordConnection("TAVO M100", phonePorts_.at(1), "USB", 11, phonePorts_.at(0));
+  auto dialog = openWizard(true);
+  // The window is up and the phone is asked behind a busy indication.
+  EXPECT_TRUE(child<QWidget>(*dialog, "securityBusy")->isVisibleTo(dialog.get()));
+  EXPECT_TRUE(child(*dialog, "cancelButton")->isEnabled());
+  ASSERT_TRUE(waitUntilAsked(*dialog));
+  EXPECT_TRUE(child<QLabel>(*dialog, "securityUnreachableText")->isVisibleTo(dialog.get()));
+  ASSERT_TRUE(enterCode(*dialog, "4321"));
+  EXPECT_EQ(dialog->currentPageName(), "failurePage");
+}
+
+TEST_F(WizardFlowTest, CancelWhileThePhoneIsAskedEndsOnceTheCallReturns) {
+  auto phone = startPhone({"--link", "usb", "--imei", kImei, "--fault", "mute:0"}, 2);
+  recordConnection("TAVO M100", phonePorts_.at(1), "USB", 11, phonePorts_.at(0));
+  auto dialog = openWizard(true);
+  ASSERT_TRUE(click(*dialog, "cancelButton"));
+  EXPECT_TRUE(pumpUntil([&] { return !dialog->isVisible(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(WizardFlowTest, HelpThatCannotBeShownIsExplained) {
+  common::MessageBoxHook::setNextAnswer(common::IDOK);
+  auto dialog = openWizard(false);
+  ASSERT_TRUE(click(*dialog, "helpButton"));  // the help folder has no pages
+  const auto shown = common::MessageBoxHook::lastRequest();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_TRUE(shown->text.contains("2_1.htm")) << shown->text.toStdString();
+  common::MessageBoxHook::reset();
 }
 
 TEST_F(WizardFlowTest, SecurityCheckAsksThePhoneChosenAfterGoingBack) {
@@ -165,6 +262,7 @@ TEST_F(WizardFlowTest, SecurityCheckAsksThePhoneChosenAfterGoingBack) {
   row("TAVO M100")->click();
   ASSERT_TRUE(click(*dialog, "nextButton"));
   ASSERT_EQ(dialog->currentPageName(), "securityPage");
+  ASSERT_TRUE(waitUntilAsked(*dialog));
   ASSERT_TRUE(click(*dialog, "backButton"));
   ASSERT_EQ(dialog->currentPageName(), "resultPage");
 
@@ -194,6 +292,7 @@ TEST_F(WizardFlowTest, SecurityCheckModeThreeWrongCodesEndOnTheFailurePage) {
   EXPECT_FALSE(child(*dialog, "backButton")->isEnabled());
 
   ASSERT_TRUE(click(*dialog, "cancelButton"));
+  EXPECT_TRUE(pumpUntil([&] { return !dialog->isVisible(); }));
   EXPECT_EQ(launcherMessage(*launcher), "4024 0 0");
   EXPECT_EQ(connValue("CONN_PHONE"), "TAVO M100");  // nothing was changed
 }

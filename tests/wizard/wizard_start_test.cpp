@@ -65,11 +65,12 @@ TEST_F(WizardStartTest, WithoutTheLibrariesTheSecurityCheckEndsOnTheFailurePage)
   std::filesystem::current_path(home().path());  // neither library can be found
   auto dialog = openWizard(true);
   ASSERT_EQ(dialog->currentPageName(), "securityPage");
+  ASSERT_TRUE(pumpUntil([&] { return !dialog->findChild<QWidget*>("securityBusy")->isVisibleTo(dialog.get()); }));
   EXPECT_NE(debugLog().find("[LINKSTEP] LoadLibrary Faild -- SetconnDeviceInfo -- "), std::string::npos);
   EXPECT_NE(debugLog().find("[LINKSTEP] Transfer LoadLibrary Faild"), std::string::npos);
   dialog->findChild<QLineEdit*>("securityCodeEdit")->setText("1234");
   dialog->findChild<QAbstractButton*>("securityOkButton")->click();
-  EXPECT_EQ(dialog->currentPageName(), "failurePage");
+  EXPECT_TRUE(pumpUntil([&] { return dialog->currentPageName() == "failurePage"; }));
   EXPECT_FALSE(dialog->findChild<QAbstractButton*>("backButton")->isEnabled());
 }
 

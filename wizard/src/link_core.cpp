@@ -62,7 +62,9 @@ bool writeConnection(const ChosenConnection& chosen, int transport) {
   write(chosen.device.c_str(), CONN_KEY_DEVICE);
   write(std::to_string(transport).c_str(), CONN_KEY_TRANS);
   write(chosen.imei.c_str(), CONN_KEY_IMEI);
-  if (!chosen.modem.empty()) write(chosen.modem.c_str(), CONN_KEY_MODEM);
+  // Written even when empty: a modem port left from an earlier phone would
+  // send this phone's commands to the wrong port.
+  write(chosen.modem.c_str(), CONN_KEY_MODEM);
   return true;
 }
 

@@ -129,7 +129,8 @@ void CLinkstepDlg::buildFrame() {
     flow_.setSecurityAtConnect(on);
     writeSecurityAtConnect(settings_.connectionFile(), on);
   });
-  connect(help_, &QPushButton::clicked, this, [this] { common::openHelpTopic(settings_.helpPath, kHelpTopic); });
+  connect(help_, &QPushButton::clicked, this,
+          [this] { common::showHelpTopic(settings_.helpPath, kHelpTopic, windowTitle(), this); });
   connect(back_, &QPushButton::clicked, this, &CLinkstepDlg::onBack);
   connect(next_, &QPushButton::clicked, this, &CLinkstepDlg::onNext);
   connect(cancel_, &QPushButton::clicked, this, &CLinkstepDlg::onCancel);
@@ -261,16 +262,41 @@ platform::LResult CLinkstepDlg::OnShowSecurity(WParam, LParam) {
   showPage(securityPage_, "IDS_SECUPAGE_TITLE");
   setButtons(flow_.securityBackEnabled(), false, true);
   securityPage_->failure->hide();
+  securityPage_->unreachable->hide();
   securityPage_->code->clear();
-  securityPage_->ok->setEnabled(true);
   securityPage_->code->setFocus();
-  // Prepared again on each visit without an open session: the user may have
-  // gone back and chosen another phone, whose port and transport code the
-  // session must use.
-  if (!security_.connected()) sendMessage(WM_PREPARE_SECURITY);
-  if (security_.bind(messageHandle()))
-    security_.connect(flow_.securityPort(), flow_.transport(), messageHandle());
+  // Prepared again on each visit: the user may have gone back and chosen
+  // another phone, whose port and transport code the session must use.
+  sendMessage(WM_PREPARE_SECURITY);
+  openSecuritySession();
   return 0;
+}
+
+void CLinkstepDlg::openSecuritySession() {
+  const int port = flow_.securityPort();
+  const int transport = flow_.transport();
+  const platform::WindowHandle frame = messageHandle();
+  auto opened = std::make_shared<bool>(false);
+  sessionMayBeOpen_ = true;
+  setSecurityBusy(true);
+  phoneCalls_.run(
+      [this, port, transport, frame, opened] {
+        *opened = security_.bind(frame) && security_.connect(port, transport, frame);
+      },
+      [this, opened] {
+        setSecurityBusy(false);
+        if (pages_->currentWidget() != securityPage_) return;
+        // Said at once: typing a code for a phone that cannot be asked is
+        // wasted effort. OK then leads to the failure page.
+        securityPage_->unreachable->setVisible(!*opened);
+      });
+}
+
+void CLinkstepDlg::setSecurityBusy(bool busy) {
+  securityPage_->busy->setVisible(busy);
+  securityPage_->ok->setEnabled(!busy && !paused_);
+  if (pages_->currentWidget() == securityPage_)
+    back_->setEnabled(!busy && !paused_ && flow_.securityBackEnabled());
 }
 
 platform::LResult CLinkstepDlg::OnShowPhoneInfo(WParam, LParam) {
@@ -328,6 +354,7 @@ void CLinkstepDlg::onBack() {
   } else if (page == failurePage_) {
     sendMessage(flow_.cablePage());
   } else if (page == securityPage_) {
+    if (phoneCalls_.busy()) return;
     leaveSecurityPage();
     sendMessage(WM_SHOW_RESULT);
   } else if (page == phoneInfoPage_) {
@@ -353,7 +380,7 @@ void CLinkstepDlg::onCancel() {
   if (pages_->currentWidget() == failurePage_ && flow_.securityMode())
     notifyLauncher(WM_LAUNCHER_DISCONNECTED);
   leaveSecurityPage();
-  sendMessage(WM_END);
+  endAfterPhoneCalls();
 }
 
 void CLinkstepDlg::reject() {
@@ -363,12 +390,32 @@ void CLinkstepDlg::reject() {
 }
 
 void CLinkstepDlg::onSecurityOk() {
-  if (paused_ || pages_->currentWidget() != securityPage_) return;
+  if (paused_ || phoneCalls_.busy() || pages_->currentWidget() != securityPage_) return;
   const std::string code = securityPage_->code->text().toStdString();
+  // An empty field is no attempt: it never spends one of the tries.
+  if (code.empty()) {
+    securityPage_->code->setFocus();
+    return;
+  }
   securityPage_->code->clear();
-  switch (security_.check(code)) {
+  securityPage_->failure->hide();
+  auto outcome = std::make_shared<SecurityCheck::Outcome>(SecurityCheck::Outcome::Failed);
+  setSecurityBusy(true);
+  phoneCalls_.run(
+      [this, code, outcome] {
+        *outcome = security_.check(code);
+        if (*outcome == SecurityCheck::Outcome::Accepted) security_.disconnect();
+      },
+      [this, outcome] {
+        setSecurityBusy(false);
+        if (pages_->currentWidget() == securityPage_) checkedCode(*outcome);
+      });
+}
+
+void CLinkstepDlg::checkedCode(SecurityCheck::Outcome outcome) {
+  switch (outcome) {
     case SecurityCheck::Outcome::Accepted:
-      security_.disconnect();
+      sessionMayBeOpen_ = false;
       afterPause(kAcceptedPauseMs, [this] { sendMessage(WM_SHOW_PHONEINFO); });
       break;
     case SecurityCheck::Outcome::Rejected:
@@ -378,8 +425,10 @@ void CLinkstepDlg::onSecurityOk() {
     case SecurityCheck::Outcome::Exhausted:
       securityPage_->failure->show();
       afterPause(kRejectedPauseMs, [this] {
-        security_.disconnect();
-        afterPause(kAcceptedPauseMs, [this] { sendMessage(WM_SHOW_FAILURE); });
+        leaveSecurityPage();
+        phoneCalls_.run([] {}, [this] {
+          afterPause(kAcceptedPauseMs, [this] { sendMessage(WM_SHOW_FAILURE); });
+        });
       });
       break;
     case SecurityCheck::Outcome::Failed:
@@ -388,7 +437,22 @@ void CLinkstepDlg::onSecurityOk() {
   }
 }
 
-void CLinkstepDlg::leaveSecurityPage() { security_.disconnect(); }
+void CLinkstepDlg::leaveSecurityPage() {
+  if (!sessionMayBeOpen_) return;
+  sessionMayBeOpen_ = false;
+  phoneCalls_.run([this] { security_.disconnect(); });
+}
+
+void CLinkstepDlg::endAfterPhoneCalls() {
+  if (!phoneCalls_.busy()) {
+    sendMessage(WM_END);
+    return;
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{back_, next_, cancel_, securityPage_->ok})
+    w->setEnabled(false);
+  securityPage_->busy->show();
+  phoneCalls_.run([] {}, [this] { sendMessage(WM_END); });
+}
 
 void CLinkstepDlg::afterPause(int milliseconds, std::function<void()> action) {
   paused_ = true;

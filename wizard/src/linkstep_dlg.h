@@ -12,6 +12,7 @@
 #include "orin/common/orin_base_dialog.h"
 #include "phone_search.h"
 #include "security_check.h"
+#include "serial_worker.h"
 #include "wizard_pages.h"
 
 namespace orin::wizard {
@@ -68,6 +69,12 @@ class CLinkstepDlg : public common::COrinBaseDialog {
   void fillResultRows();
   void showBusyPorts(const std::vector<BusyPortNote>& busy);
   void leaveSecurityPage();
+  void openSecuritySession();
+  void checkedCode(SecurityCheck::Outcome outcome);
+  // The page's controls while the phone is being asked.
+  void setSecurityBusy(bool busy);
+  // Ends the wizard once the phone calls in progress have returned.
+  void endAfterPhoneCalls();
   // Runs the action after a pause with the frame's buttons held.
   void afterPause(int milliseconds, std::function<void()> action);
 
@@ -77,6 +84,10 @@ class CLinkstepDlg : public common::COrinBaseDialog {
   SearchPacing pacing_;
   PhoneSearch search_;
   SecurityCheck security_;
+  // Declared after security_: it is destroyed first and waits for the call
+  // in progress, which uses security_.
+  SerialWorker phoneCalls_;
+  bool sessionMayBeOpen_ = false;  // a connect was queued and no disconnect since
   bool paused_ = false;
   QBasicTimer searchTimer_;
 

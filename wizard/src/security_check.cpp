@@ -31,6 +31,8 @@ bool SecurityCheck::bind(platform::WindowHandle frame) {
 bool SecurityCheck::connect(int portNumber, int transport, platform::WindowHandle frame) {
   if (!bound_) return false;
   if (connected_) return true;
+  // Tries belong to one session with one phone.
+  tries_ = 0;
   int32_t value = 0;
   connected_ = connect_(portNumber, &value, "", frame, transport) != 0;
   return connected_;

@@ -1,6 +1,8 @@
 #pragma once
 // The security-code check: the phone itself proves the typed code through
 // the transfer library, loaded at run time. The wizard stores no code.
+// The calls block while the phone answers; the frame makes them on its
+// SerialWorker thread, one at a time.
 #include <cstdint>
 #include <string>
 
@@ -29,7 +31,8 @@ class SecurityCheck {
   // Loads and binds the library and initialises it with the frame's window
   // handle. False when the library or an entry point is missing.
   bool bind(platform::WindowHandle frame);
-  // Opens the phone session once. False when the phone refused it.
+  // Opens the phone session once, with a fresh count of tries. False when
+  // the phone refused it.
   bool connect(int portNumber, int transport, platform::WindowHandle frame);
   // Passes the code to the phone; the session stays open after Accepted so
   // that the caller can end it after its pause.

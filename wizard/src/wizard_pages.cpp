@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -17,6 +18,30 @@ QLabel* paragraph(const QString& text, const char* name = nullptr) {
   label->setWordWrap(true);
   if (name) label->setObjectName(name);
   return label;
+}
+
+// Texts this program added to its language file: an older language file
+// without them still shows the English text.
+QString textOr(const Text& text, const char* name, const char* english) {
+  const QString found = text(name);
+  return found.isEmpty() ? QString(english) : found;
+}
+
+// An endless progress bar with a line of text, for calls of unknown length.
+QWidget* busyIndicator(const QString& caption, const char* name) {
+  auto* box = new QWidget;
+  box->setObjectName(name);
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QProgressBar;
+  bar->setRange(0, 0);
+  bar->setTextVisible(false);
+  bar->setMaximumWidth(160);
+  layout->addStretch(1);
+  layout->addWidget(new QLabel(caption));
+  layout->addWidget(bar);
+  layout->addStretch(1);
+  return box;
 }
 
 QVBoxLayout* pageLayout(QWidget* page) {
@@ -253,6 +278,9 @@ SecurityPage::SecurityPage(const Text& text) {
   code->setFixedWidth(90);
   ok = new QPushButton("OK");
   ok->setObjectName("securityOkButton");
+  // Enter in the code field runs the check once, from the field: the OK
+  // button must never become the dialog's default button as well.
+  ok->setAutoDefault(false);
   row->addStretch(1);
   row->addWidget(label);
   row->addWidget(code);
@@ -265,6 +293,17 @@ SecurityPage::SecurityPage(const Text& text) {
   failure->setProperty("role", "error");
   failure->hide();
   layout->addWidget(failure);
+  unreachable = paragraph(textOr(text, "IDS_SECUPAGE_NOPHONE",
+                                 "The phone could not be reached, so its security code cannot be "
+                                 "checked. Check the connection and run the wizard again."),
+                          "securityUnreachableText");
+  unreachable->setAlignment(Qt::AlignCenter);
+  unreachable->setProperty("role", "error");
+  unreachable->hide();
+  layout->addWidget(unreachable);
+  busy = busyIndicator(textOr(text, "IDS_SECUPAGE_WAIT", "Asking the phone..."), "securityBusy");
+  busy->hide();
+  layout->addWidget(busy);
   layout->addStretch(1);
 }
 
