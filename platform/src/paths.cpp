@@ -52,6 +52,13 @@ fs::path runtimeDir() {
   return dir;
 }
 
+fs::path autostartDir() {
+  if (!env("ORIN_HOME").empty()) return ensure(homeDir() / "autostart", fs::perms::owner_all);
+  auto config = env("XDG_CONFIG_HOME");
+  fs::path base = config.empty() ? fs::path(env("HOME")) / ".config" : fs::path(config);
+  return ensure(base / "autostart", fs::perms::owner_all);
+}
+
 fs::path logDir() {
   if (!env("ORIN_HOME").empty()) return ensure(homeDir() / "log", fs::perms::owner_all);
   auto state = env("XDG_STATE_HOME");

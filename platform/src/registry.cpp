@@ -11,6 +11,7 @@
 #include "locked_file.h"
 #include "orin/platform/paths.h"
 #include "registry_hive.h"
+#include "run_key_autostart.h"
 
 namespace fs = std::filesystem;
 
@@ -163,10 +164,15 @@ RegKey* createPath(RegKey& root, std::string_view path) {
 ErrorCode writeValue(Hive hive, std::string_view path, const RegValue& value) {
   std::vector<std::string> names;
   if (!detail::splitKeyPath(path, names)) return kErrorInvalidParameter;
-  return modifyHive(hive, [&](RegKey& root) {
+  const ErrorCode error = modifyHive(hive, [&](RegKey& root) {
     createPath(root, path)->setValue(value);
     return kErrorSuccess;
   });
+  if (error == kErrorSuccess && detail::isRunKey(hive, path))
+    detail::mirrorRunValue(value.name, value.type == ValueType::String
+                                           ? std::optional<std::string>(value.text)
+                                           : std::nullopt);
+  return error;
 }
 
 }  // namespace
@@ -252,10 +258,13 @@ ErrorCode writeDword(Hive hive, std::string_view path, std::string_view name, ui
 ErrorCode deleteValue(Hive hive, std::string_view path, std::string_view name) {
   std::vector<std::string> names;
   if (!detail::splitKeyPath(path, names)) return kErrorFileNotFound;
-  return modifyHive(hive, [&](RegKey& root) {
+  const ErrorCode error = modifyHive(hive, [&](RegKey& root) {
     RegKey* key = findKey(root, path);
     return key && key->removeValue(name) ? kErrorSuccess : kErrorFileNotFound;
   });
+  if (error == kErrorSuccess && detail::isRunKey(hive, path))
+    detail::mirrorRunValue(name, std::nullopt);
+  return error;
 }
 
 std::vector<std::string> subkeys(Hive hive, std::string_view path) {

@@ -269,3 +269,24 @@ TEST_F(RegistryTest, AHandWrittenHiveIsRead) {
 }
 
 }  // namespace
+
+// The Run key's values are mirrored as XDG autostart entries.
+TEST_F(RegistryTest, RunValuesAreMirroredAsAutostartEntries) {
+  const std::string runKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  ASSERT_EQ(registry::writeString(Hive::LocalMachine, runKey, "Hubmate",
+                                  "\"/opt/orin suite\\Hubmate_Setup.exe\" /tray"),
+            kErrorSuccess);
+  const auto entry = orin::platform::autostartDir() / "orin-run-Hubmate.desktop";
+  const std::string text = orin::test::readFile(entry.string());
+  EXPECT_NE(text.find("Exec=\"/opt/orin suite/Hubmate_Setup.exe\" \"/tray\"\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Path=/opt/orin suite\n"), std::string::npos) << text;
+
+  // A value of another key is no autostart entry; deleting the value removes it.
+  ASSERT_EQ(registry::writeString(Hive::LocalMachine, runKey + "Once", "Hubmate", "x"), kErrorSuccess);
+  ASSERT_EQ(registry::deleteValue(Hive::LocalMachine, "software\\microsoft\\windows\\currentversion\\run",
+                                  "Hubmate"),
+            kErrorSuccess);
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_TRUE(std::filesystem::is_empty(orin::platform::autostartDir()));
+}

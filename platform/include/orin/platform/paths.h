@@ -17,6 +17,10 @@ std::filesystem::path registryDir();
 // Created on demand with mode 0700.
 std::filesystem::path runtimeDir();
 
+// XDG autostart entries (the Run key's mirror): ORIN_HOME/autostart, else
+// $XDG_CONFIG_HOME/autostart (or ~/.config/autostart). Created on demand.
+std::filesystem::path autostartDir();
+
 // Log files that the programs keep (for example the wizard's scan log).
 std::filesystem::path logDir();
 
