@@ -64,6 +64,7 @@ bool AtChannel::writeCommand(const std::string& command) {
 // come in). About three seconds when the line stays silent.
 AtChannel::ReadStatus AtChannel::readCycle(std::string& bytes) {
   for (int turn = 0; turn < kTurnsPerCycle; ++turn) {
+    if (m_pCancelled && m_pCancelled->load()) return ReadStatus::Failed;
     std::this_thread::sleep_for(kTurnSleep);
     bytes.resize(kReceiveBuffer - 1);
     const ssize_t got = m_port->read(bytes.data(), bytes.size());

@@ -109,10 +109,14 @@ std::vector<Candidate> selectCandidates(const PortList& list, int kind) {
   return out;
 }
 
-Probe probeModel(int portNumber) {
+bool raised(const std::atomic<bool>* flag) { return flag && flag->load(); }
+
+Probe probeModel(int portNumber, const std::atomic<bool>* cancel) {
   Probe probe;
+  if (raised(cancel)) return probe;
   AtChannel channel;
   channel.setPort(portNumber);
+  channel.setCancel(cancel);
   probe.result = channel.ProbeModel(probe.model);
   probe.refused = probe.result == ATCM_RETURN_PORTFAIL && platform::lastError() == platform::kErrorAccessDenied;
   return probe;
@@ -121,7 +125,7 @@ Probe probeModel(int portNumber) {
 // Probes every candidate. Candidates on different ports are probed side by
 // side; candidates that share a port are probed one after another, as a
 // sequential search would, so every probe sees the port as it would have.
-std::vector<Probe> probeAll(const std::vector<Candidate>& candidates) {
+std::vector<Probe> probeAll(const std::vector<Candidate>& candidates, const std::atomic<bool>* cancel) {
   std::vector<Probe> probes(candidates.size());
   std::map<int, std::vector<size_t>> byPort;
   for (size_t i = 0; i < candidates.size(); ++i) byPort[candidates[i].portNumber].push_back(i);
@@ -138,7 +142,7 @@ std::vector<Probe> probeAll(const std::vector<Candidate>& candidates) {
         if (next == groups.size()) return;
         group = groups[next++];
       }
-      for (size_t i : *group) probes[i] = probeModel(candidates[i].portNumber);
+      for (size_t i : *group) probes[i] = probeModel(candidates[i].portNumber, cancel);
     }
   };
   std::vector<std::thread> workers;
@@ -233,7 +237,8 @@ std::optional<PortList> candidateList(int kind, ListFor caller, SearchOutcome& o
 
 }  // namespace
 
-SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData&)>& append) {
+SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData&)>& append,
+                           const std::atomic<bool>* cancel) {
   SearchOutcome outcome;
   if (kind != kUsb && kind != kBluetooth && kind != kInfrared) return outcome;
   bool versionUnread = false;
@@ -244,10 +249,11 @@ SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData
   }
 
   const auto candidates = selectCandidates(*list, kind);
-  const auto probes = probeAll(candidates);
+  const auto probes = probeAll(candidates, cancel);
   std::optional<std::string> imei;
   for (size_t i = 0; i < candidates.size(); ++i) {
     const Candidate& candidate = candidates[i];
+    if (raised(cancel)) break;
     const Probe& probe = probes[i];
     if (probe.refused) outcome.busyPorts.push_back(busyPortOf(candidate));
     if (probe.result != ATCM_RETURN_SUCCESS || candidate.kind == PortKind::Infrared) continue;
@@ -260,6 +266,7 @@ SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData
     if (!imei) {
       AtChannel channel;
       channel.setPort(candidate.portNumber);
+      channel.setCancel(cancel);
       std::string value;
       const int queried = channel.QueryValue(ImeiCommand(probe.model), value);
       if (queried == ATCM_RETURN_USEDSUB) outcome.busyPorts.push_back(busyPortOf(candidate));

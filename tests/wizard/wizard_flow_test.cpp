@@ -9,6 +9,7 @@
 #include "orin/common/message_box.h"
 #include "orin/common/win_messages.h"
 #include "orin/platform/library.h"
+#include "orin/platform/serial.h"
 #include "wizard_fixture.h"
 
 namespace orin::test {
@@ -175,6 +176,25 @@ TEST_F(WizardFlowTest, SecurityCodeRightOnTheSecondTry) {
   EXPECT_EQ(platform::profile::readString(connectionFile(), "SECUINFO", "CONN_START"), "0");
   ASSERT_TRUE(click(*dialog, "nextButton"));
   EXPECT_EQ(dialog->currentPageName(), "completePage");
+}
+
+TEST_F(WizardFlowTest, CancelEndsASearchWithoutWaitingForThePhoneOrRecordingAnything) {
+  // A phone that never answers keeps each probe on the line for seconds.
+  auto phone = startPhone({"--link", "usb", "--imei", kImei, "--fault", "silent"}, 2);
+  auto dialog = openWizard(false, 0);
+  ASSERT_TRUE(click(*dialog, "usbButton"));
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_EQ(dialog->currentPageName(), "searchPage");
+  pumpUntil([] { return false; }, std::chrono::milliseconds(500));  // the probes are on the line
+  ASSERT_TRUE(click(*dialog, "cancelButton"));
+  EXPECT_TRUE(pumpUntil([&] { return !dialog->isVisible(); }, std::chrono::seconds(4)));
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  EXPECT_EQ(connValue("CONN_PORT"), std::nullopt);
+  // The probes let the phone's ports go.
+  for (const std::string& port : phonePorts_) {
+    platform::ErrorCode error = 0;
+    EXPECT_NE(platform::SerialPort::open(port, error), nullptr) << port << " error " << error;
+  }
 }
 
 TEST_F(WizardFlowTest, EnterRunsOneCheckAndAnEmptyCodeIsNoTry) {

@@ -181,7 +181,8 @@ platform::LResult CLinkstepDlg::OnChooseIrda(WParam, LParam) {
 
 platform::LResult CLinkstepDlg::OnShowSearch(WParam, LParam) {
   showPage(searchPage_, "IDS_SEARCHPAGE_TITLE");
-  setButtons(false, false, false);
+  setButtons(false, false, true);
+  searchCancelled_ = false;
   pacing_.restart();
   searchTimer_.start(SearchPacing::kTickMilliseconds, this);
   sendMessage(WM_START_SEARCH);
@@ -195,6 +196,15 @@ platform::LResult CLinkstepDlg::OnStartSearch(WParam, LParam) {
 
 void CLinkstepDlg::timerEvent(QTimerEvent* event) {
   if (event->timerId() != searchTimer_.timerId()) return COrinBaseDialog::timerEvent(event);
+  if (searchCancelled_) {
+    // The probes stop at their next read; the wizard ends once they have
+    // let their ports go, with nothing recorded.
+    if (!search_.running()) {
+      searchTimer_.stop();
+      sendMessage(WM_END);
+    }
+    return;
+  }
   searchPage_->animation->step();
   if (pacing_.tick(search_.running())) searchFinished();
 }
@@ -377,6 +387,12 @@ void CLinkstepDlg::onNext() {
 }
 
 void CLinkstepDlg::onCancel() {
+  if (pages_->currentWidget() == searchPage_) {
+    searchCancelled_ = true;
+    search_.cancel();
+    cancel_->setEnabled(false);
+    return;
+  }
   if (pages_->currentWidget() == failurePage_ && flow_.securityMode())
     notifyLauncher(WM_LAUNCHER_DISCONNECTED);
   leaveSecurityPage();
@@ -384,8 +400,8 @@ void CLinkstepDlg::onCancel() {
 }
 
 void CLinkstepDlg::reject() {
-  // Escape and the close button cancel, except while the search runs or a
-  // pause holds the buttons.
+  // Escape and the close button cancel (also a search in progress), except
+  // while a pause holds the buttons.
   if (cancel_->isEnabled() && !paused_) onCancel();
 }
 

@@ -89,6 +89,7 @@ class CLinkstepDlg : public common::COrinBaseDialog {
   SerialWorker phoneCalls_;
   bool sessionMayBeOpen_ = false;  // a connect was queued and no disconnect since
   bool paused_ = false;
+  bool searchCancelled_ = false;
   QBasicTimer searchTimer_;
 
   QStackedWidget* pages_ = nullptr;

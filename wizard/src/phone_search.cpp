@@ -17,12 +17,15 @@ std::string field(const char (&text)[N]) {
 }
 }  // namespace
 
-SearchResult searchPhones(int kind) {
+SearchResult searchPhones(int kind, const std::atomic<bool>* cancel) {
   SearchResult result;
-  const connlib::SearchOutcome outcome = connlib::SearchPhones(kind, [&](const ConnCommData& r) {
-    result.phones.push_back(
-        {r.transport, field(r.device), field(r.port), field(r.modem), field(r.phone), field(r.imei)});
-  });
+  const connlib::SearchOutcome outcome = connlib::SearchPhones(
+      kind,
+      [&](const ConnCommData& r) {
+        result.phones.push_back(
+            {r.transport, field(r.device), field(r.port), field(r.modem), field(r.phone), field(r.imei)});
+      },
+      cancel);
   for (const std::string& error : outcome.usbScanErrors) ScanLog::append(error);
   for (const connlib::BusyPort& busy : outcome.busyPorts) {
     BusyPortNote note{busy.portText, {}};
@@ -40,12 +43,13 @@ PhoneSearch::~PhoneSearch() { join(); }
 void PhoneSearch::start(int kind) {
   join();
   finished_ = false;
+  cancelled_ = false;
   started_ = true;
   thread_ = std::thread([this, kind] {
     // Nothing may escape the worker thread: a search that breaks down finds
     // no phone and the user gets the failure page.
     try {
-      result_ = searchPhones(kind);
+      result_ = searchPhones(kind, &cancelled_);
     } catch (const std::exception& error) {
       platform::OutputDebugString(std::string("[LINKSTEP] Search failed: ") + error.what());
       result_ = SearchResult{};

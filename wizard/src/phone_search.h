@@ -24,7 +24,7 @@ struct SearchResult {
 
 // The search itself, on the calling thread: finds the phones of the cable
 // kind, appends the scan errors to the scan log and fills the result rows.
-SearchResult searchPhones(int kind);
+SearchResult searchPhones(int kind, const std::atomic<bool>* cancel = nullptr);
 
 class PhoneSearch {
  public:
@@ -36,6 +36,9 @@ class PhoneSearch {
   // Starts a search; a search already running is waited for first.
   void start(int kind);
   bool running() const { return started_ && !finished_; }
+  // Abandons the search: its probes stop at their next read and free their
+  // ports; running() turns false soon after.
+  void cancel() { cancelled_ = true; }
   // The outcome of the last search; only after it finished.
   const SearchResult& result();
 
@@ -44,6 +47,7 @@ class PhoneSearch {
 
   std::thread thread_;
   std::atomic<bool> finished_{false};
+  std::atomic<bool> cancelled_{false};
   bool started_ = false;
   SearchResult result_;
 };

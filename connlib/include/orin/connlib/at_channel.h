@@ -3,6 +3,7 @@
 // operation (set the port, run one probe or query, destroy it). Each probe
 // or query opens the port, sends one command (a query retries once), and
 // closes the port again.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,9 @@ class AtChannel {
   AtChannel& operator=(const AtChannel&) = delete;
 
   void setPort(int portNumber) { m_nPort = portNumber; }
+  // A flag another thread may raise to abandon the command in progress: the
+  // answer is then treated as a failed read and the port is let go.
+  void setCancel(const std::atomic<bool>* cancelled) { m_pCancelled = cancelled; }
   int port() const { return m_nPort; }
 
   // Opens port n in raw 8N1 at the baud. On failure the system error is in
@@ -63,6 +67,7 @@ class AtChannel {
   std::unique_ptr<platform::SerialPort> m_port;
   // Never 0, so that a Send before any probe has a limit too: 1000 / 300 = 3 s.
   uint32_t m_nSilenceDivisor = 300;
+  const std::atomic<bool>* m_pCancelled = nullptr;
 };
 
 // The music manager's quick test of a port: open it, write "AT+GMM\r",

@@ -5,6 +5,7 @@
 // both run it.
 #include <sys/types.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
@@ -34,7 +35,10 @@ struct SearchOutcome {
 // calls `append` with each connection found (transport 0), in candidate
 // order. Ports are probed concurrently; the connections and their order are
 // those of probing the candidates one after another.
-SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData&)>& append);
+// `cancel`, when given, may be raised by another thread: the probes then
+// stop at their next read, free their ports, and nothing more is appended.
+SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData&)>& append,
+                           const std::atomic<bool>* cancel = nullptr);
 
 // The music manager's port list for cable kind 1 (USB) or 2 (Bluetooth):
 // the port texts in list order; the last one is the one to select. Empty
