@@ -16,6 +16,8 @@ class ObexPortService : public PortService {
  public:
   ObexPortService(std::shared_ptr<ObexStore> store, const Faults& faults);
   void onBytes(std::string_view bytes, PortOutput& out) override;
+  void onLineDropped() override { session_.reset(); }
+  void onQuiet(std::chrono::milliseconds quiet) override { session_.onQuiet(quiet); }
   // True after the PC's DISCONNECT: a port that switched to OBEX may go
   // back to AT commands.
   bool disconnected() const { return session_.disconnected(); }

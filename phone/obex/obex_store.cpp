@@ -29,9 +29,21 @@ ObexStore::~ObexStore() = default;
 bool ObexStore::prepare() { return objects_->prepare(); }
 
 ObexSession::ObexSession(ObexStore& store, std::function<void(const std::vector<uint8_t>&)> send)
-    : session_(std::make_unique<StoreSession>(store, std::move(send))) {}
+    : send_(std::move(send)), store_(store), session_(std::make_unique<StoreSession>(store_, send_)) {}
 
 ObexSession::~ObexSession() = default;
+
+void ObexSession::onQuiet(std::chrono::milliseconds quiet) {
+  if (pending_.empty() || quiet < kPacketGap) return;
+  pending_.clear();
+  session_->abandonTransfers();
+}
+
+void ObexSession::reset() {
+  pending_.clear();
+  session_ = std::make_unique<StoreSession>(store_, send_);
+  disconnected_ = false;
+}
 
 void ObexSession::onBytes(const uint8_t* data, size_t size) {
   pending_.insert(pending_.end(), data, data + size);

@@ -12,6 +12,7 @@
 // Files arrive under a temporary name and are renamed when complete, so an
 // aborted or broken PUT leaves nothing behind.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,8 +67,19 @@ class ObexSession {
   void onBytes(const uint8_t* data, size_t size);
   // True after the client's DISCONNECT (until the next CONNECT).
   bool disconnected() const { return disconnected_; }
+  // The client went quiet for `quiet`: a packet begun long enough ago will
+  // never be finished (its sender is gone), so it is dropped together with
+  // the transfer it belonged to, and the next bytes start a new packet.
+  void onQuiet(std::chrono::milliseconds quiet);
+  // The client is gone: the session starts afresh, as before any CONNECT.
+  void reset();
+
+  // Quiet time after which an unfinished packet is given up.
+  static constexpr std::chrono::milliseconds kPacketGap{2000};
 
  private:
+  std::function<void(const std::vector<uint8_t>&)> send_;
+  ObexStore& store_;
   std::unique_ptr<StoreSession> session_;
   std::vector<uint8_t> pending_;
   bool disconnected_ = false;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "obex_codec.h"
+
 namespace orin::phone {
 
 namespace {
@@ -16,17 +18,32 @@ bool isObexSwitch(const std::string& line) {
   return command == "AT+CPROT=0";
 }
 
+// Nothing but the line ends and NULs that come between commands.
+bool isBlank(const std::string& line) {
+  return line.find_first_not_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
 }  // namespace
 
 ObexSwitchService::ObexSwitchService(std::unique_ptr<PortService> modem,
-                                     std::unique_ptr<ObexPortService> obex)
-    : modem_(std::move(modem)), obex_(std::move(obex)) {}
+                                     std::unique_ptr<ObexPortService> obex, Entry entry)
+    : modem_(std::move(modem)), obex_(std::move(obex)), entry_(entry) {}
+
+bool ObexSwitchService::startsObexConnect(char c) const {
+  return entry_ == Entry::SwitchCommandOrConnect && static_cast<uint8_t>(c) == obex::kOpConnect &&
+         isBlank(line_);
+}
 
 void ObexSwitchService::onBytes(std::string_view bytes, PortOutput& out) {
   for (size_t i = 0; i < bytes.size();) {
+    if (!obexMode_ && startsObexConnect(bytes[i])) {
+      line_.clear();
+      enterObex();
+    }
     if (obexMode_) {
+      if (!obex_) return;
       obex_->onBytes(bytes.substr(i), out);
-      if (obex_->disconnected()) obexMode_ = false;
+      if (obex_->disconnected()) leaveObex();
       return;
     }
     // Whole command lines go to the modem, so the switch command is never
@@ -36,13 +53,37 @@ void ObexSwitchService::onBytes(std::string_view bytes, PortOutput& out) {
     if (c == '\r' || line_.size() >= kMaxHeldLine) {
       if (c == '\r' && isObexSwitch(line_)) {
         out.send(line_ + "\r\nCONNECT\r\n");
-        obexMode_ = true;
+        enterObex();
       } else {
         modem_->onBytes(line_, out);
       }
       line_.clear();
     }
   }
+}
+
+void ObexSwitchService::enterObex() {
+  obexMode_ = true;
+  if (obex_) obex_->onLineDropped();  // a fresh session
+}
+
+void ObexSwitchService::leaveObex() {
+  obexMode_ = false;
+  if (obex_) obex_->onLineDropped();  // nothing left half-done
+}
+
+void ObexSwitchService::onLineDropped() {
+  line_.clear();
+  modem_->onLineDropped();
+  leaveObex();
+}
+
+void ObexSwitchService::onQuiet(std::chrono::milliseconds quiet) {
+  if (!obexMode_) return;
+  if (quiet >= kObexTimeout)
+    leaveObex();
+  else if (obex_)
+    obex_->onQuiet(quiet);
 }
 
 }  // namespace orin::phone

@@ -1,8 +1,14 @@
 #pragma once
-// A Bluetooth phone's single serial port: AT commands until the PC sends
-// "AT+CPROT=0", which the phone answers with "CONNECT" and then speaks OBEX
-// to its file store; after the PC's OBEX DISCONNECT it takes AT commands
-// again.
+// A phone port that takes AT commands until it is switched to OBEX, then
+// speaks OBEX to the file store:
+//   - a Bluetooth phone's serial port (or a USB phone's modem port) switches
+//     on "AT+CPROT=0", answered with "CONNECT";
+//   - a USB phone's OBEX interface also switches when an OBEX CONNECT packet
+//     arrives in place of a command, and answers it.
+// It takes AT commands again after the PC's OBEX DISCONNECT, when the PC
+// closes the port or opens it afresh, and after a long silence in OBEX mode;
+// leaving OBEX mode drops the session and any file still arriving.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -12,12 +18,27 @@ namespace orin::phone {
 
 class ObexSwitchService : public PortService {
  public:
-  ObexSwitchService(std::unique_ptr<PortService> modem, std::unique_ptr<ObexPortService> obex);
+  enum class Entry { SwitchCommand, SwitchCommandOrConnect };
+
+  // `obex` may be null: a port whose OBEX side has no file store swallows
+  // what it is sent in OBEX mode.
+  ObexSwitchService(std::unique_ptr<PortService> modem, std::unique_ptr<ObexPortService> obex,
+                    Entry entry);
   void onBytes(std::string_view bytes, PortOutput& out) override;
+  void onLineDropped() override;
+  void onQuiet(std::chrono::milliseconds quiet) override;
+
+  // Silence in OBEX mode after which the phone takes AT commands again.
+  static constexpr std::chrono::milliseconds kObexTimeout{60000};
 
  private:
+  void enterObex();
+  void leaveObex();
+  bool startsObexConnect(char c) const;
+
   std::unique_ptr<PortService> modem_;
   std::unique_ptr<ObexPortService> obex_;
+  Entry entry_;
   std::string line_;
   bool obexMode_ = false;
 };

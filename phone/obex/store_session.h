@@ -27,6 +27,9 @@ class StoreSession {
   bool onPacket(const uint8_t* data, size_t size);
   // A packet that cannot be framed: whatever was under way is dropped.
   void badPacket();
+  // The client gave up mid-packet: the GET or PUT under way is dropped and
+  // its temporary file removed, without an answer.
+  void abandonTransfers() { dropTransfers(); }
 
  private:
   bool handle(const obex::Packet& request);

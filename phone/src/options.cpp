@@ -34,6 +34,7 @@ bool applyFault(const std::string& spec, Faults& faults) {
   else if (kind == "flood" && plain) faults.flood = true;
   else if (kind == "hostile" && plain) faults.hostile = true;
   else if (kind == "noindex" && plain) faults.noIndex = true;
+  else if (kind == "nulecho" && plain) faults.echoNul = true;
   else if (kind == "cme" && number) faults.cmeError = *number;
   else if (kind == "slow" && number) faults.slow = std::chrono::milliseconds(*number);
   else if (kind == "vanish" && number) faults.vanishAfter = *number;
@@ -88,8 +89,10 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
 }
 
 std::string usage() {
-  return "usage: orin-virtual-phone [--model TEXT] [--imei TEXT] [--fault FAULT]... [--link usb|bluetooth]\n"
-         "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N, hostile, noindex, mute:N\n" +
+  return "usage: orin-virtual-phone [--model TEXT] [--imei TEXT] [--fault FAULT]...\n"
+         "       [--link usb|usb-modem|bluetooth]\n"
+         "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N, hostile, noindex, mute:N,\n"
+         "        nulecho\n" +
          std::string(kStoreUsage) +
          "Prints one line per port (COMn DEVICE DESCRIPTION) when ready; stop with SIGTERM.\n";
 }

@@ -22,10 +22,11 @@ struct Faults {
   bool hostile = false;                   // the file store sends hostile names and bad packets
   bool noIndex = false;                   // the file store offers no media index
   std::optional<int> muteAfter{};         // after N OBEX answers, the file store falls silent
+  bool echoNul = false;                   // echoes the NUL a command ends with
 };
 
 // How the phone is linked to the PC (see personality_link.h).
-enum class Link { Plain, Usb, Bluetooth };
+enum class Link { Plain, Usb, UsbModem, Bluetooth };
 
 struct PhoneOptions {
   std::string model = "TAVO M100";

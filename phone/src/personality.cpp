@@ -1,19 +1,33 @@
 #include "personality.h"
 
 #include "at_modem.h"
-#include "obex_port_service.h"
+#include "obex_switch_service.h"
 
 namespace orin::phone {
 
+namespace {
+
+std::unique_ptr<AtModem> modem(const PhoneOptions& options) {
+  return std::make_unique<AtModem>(PhoneIdentity{options.model, options.imei}, options.faults);
+}
+
+}  // namespace
+
+std::unique_ptr<ObexPortService> fileStoreService(const PhoneOptions& options) {
+  if (options.store.dir.empty()) return nullptr;
+  auto store = std::make_shared<ObexStore>(options.store);
+  store->prepare();
+  return std::make_unique<ObexPortService>(store, options.faults);
+}
+
 std::vector<PortSpec> phonePorts(const PhoneOptions& options) {
   std::vector<PortSpec> ports;
-  ports.push_back({"TAVO Mobile USB WMC Data Modem",
-                   std::make_unique<AtModem>(PhoneIdentity{options.model, options.imei},
-                                             options.faults)});
-  if (!options.store.dir.empty()) {
-    auto store = std::make_shared<ObexStore>(options.store);
-    store->prepare();
-    ports.push_back({"TAVO Mobile USB OBEX", std::make_unique<ObexPortService>(store, options.faults)});
+  ports.push_back({"TAVO Mobile USB WMC Data Modem", modem(options)});
+  if (auto store = fileStoreService(options)) {
+    ports.push_back({"TAVO Mobile USB OBEX",
+                     std::make_unique<ObexSwitchService>(
+                         modem(options), std::move(store),
+                         ObexSwitchService::Entry::SwitchCommandOrConnect)});
   }
   return ports;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "obex_port_service.h"
 #include "options.h"
 #include "port_service.h"
 
@@ -15,7 +16,11 @@ struct PortSpec {
 };
 
 // The ports of the phone the options describe: its data-modem port
-// answering AT commands.
+// answering AT commands and, with a file store, its OBEX port (AT commands
+// until an OBEX CONNECT or "AT+CPROT=0" switches it to OBEX).
 std::vector<PortSpec> phonePorts(const PhoneOptions& options);
+
+// The file store's OBEX side; null when the options name no store.
+std::unique_ptr<ObexPortService> fileStoreService(const PhoneOptions& options);
 
 }  // namespace orin::phone

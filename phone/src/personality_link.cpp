@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "at_modem.h"
 #include "obex_switch_service.h"
 #include "orin/platform/devices.h"
 
@@ -20,13 +21,6 @@ constexpr const char* kCompositeName = "TAVO Mobile Composite USB Device";
 constexpr const char* kBluetoothPortName = "Standard Serial over Bluetooth link";
 constexpr const char* kBluetoothPortDescription = "Bluetooth Serial Port";
 constexpr const char* kRadioName = "Generic Bluetooth Radio";
-
-// The OBEX port of a phone without a file store: it takes what the PC
-// writes and stays silent.
-class SilentService : public PortService {
- public:
-  void onBytes(std::string_view, PortOutput&) override {}
-};
 
 std::string devicePathOf(const std::string& readyLine) {
   std::istringstream words(readyLine);
@@ -50,6 +44,10 @@ std::vector<VirtualDevice> devicesOf(Link link, const std::vector<std::string>& 
             {DeviceRole::Modem, paths[0], kDataModemName, kDataModemName, usbLocation(1)},
             {DeviceRole::SerialPort, paths[1], kObexName, kObexName, usbLocation(2)}};
   }
+  if (link == Link::UsbModem && !paths.empty()) {
+    return {{DeviceRole::UsbDevice, usbDevicePath("composite"), "", kCompositeName, usbLocation(0)},
+            {DeviceRole::Modem, paths[0], kDataModemName, kDataModemName, usbLocation(1)}};
+  }
   if (link == Link::Bluetooth && !paths.empty()) {
     return {{DeviceRole::UsbDevice, usbDevicePath("radio"), "", kRadioName, "USB Bluetooth radio"},
             {DeviceRole::SerialPort, paths[0], kBluetoothPortName, kBluetoothPortDescription, "Bluetooth"}};
@@ -61,25 +59,38 @@ std::vector<VirtualDevice> devicesOf(Link link, const std::vector<std::string>& 
 
 std::optional<Link> linkFromName(std::string_view name) {
   if (name == "usb") return Link::Usb;
+  if (name == "usb-modem") return Link::UsbModem;
   if (name == "bluetooth") return Link::Bluetooth;
   return std::nullopt;
 }
 
 std::vector<PortSpec> linkPorts(const PhoneOptions& options) {
-  std::vector<PortSpec> ports = phonePorts(options);
-  if (options.link == Link::Usb) {
-    ports[0].description = kDataModemName;
-    if (ports.size() < 2) ports.push_back({kObexName, std::make_unique<SilentService>()});
-    ports[1].description = kObexName;
-  } else if (options.link == Link::Bluetooth) {
-    // One port: its file store is reached by switching it to OBEX.
-    if (auto* obex = ports.size() > 1 ? dynamic_cast<ObexPortService*>(ports[1].service.get()) : nullptr) {
-      ports[1].service.release();
-      ports[0].service = std::make_unique<ObexSwitchService>(std::move(ports[0].service),
-                                                             std::unique_ptr<ObexPortService>(obex));
-    }
-    ports.resize(1);
-    ports[0].description = kBluetoothPortName;
+  using Entry = ObexSwitchService::Entry;
+  auto modem = [&options] {
+    return std::make_unique<AtModem>(PhoneIdentity{options.model, options.imei}, options.faults);
+  };
+  // A port that can switch to OBEX only when there is a file store to reach.
+  auto switchable = [&](Entry entry) -> std::unique_ptr<PortService> {
+    auto store = fileStoreService(options);
+    if (!store && entry == Entry::SwitchCommand) return modem();
+    return std::make_unique<ObexSwitchService>(modem(), std::move(store), entry);
+  };
+  std::vector<PortSpec> ports;
+  switch (options.link) {
+    case Link::Plain:
+      return phonePorts(options);
+    case Link::Usb:
+      ports.push_back({kDataModemName, modem()});
+      ports.push_back({kObexName, switchable(Entry::SwitchCommandOrConnect)});
+      break;
+    case Link::UsbModem:
+      // No OBEX interface: the file store is reached by switching the modem port.
+      ports.push_back({kDataModemName, switchable(Entry::SwitchCommand)});
+      break;
+    case Link::Bluetooth:
+      // One port: its file store is reached by switching it to OBEX.
+      ports.push_back({kBluetoothPortName, switchable(Entry::SwitchCommand)});
+      break;
   }
   return ports;
 }

@@ -4,6 +4,9 @@
 // the names the device search looks for:
 //   USB: a data-modem port (answers AT), an OBEX port and the phone's USB
 //        composite device;
+//   USB modem only: the data-modem port (switched to OBEX with
+//        "AT+CPROT=0") and the composite device, as Linux shows a phone
+//        whose OBEX interface gets no tty;
 //   Bluetooth: one Bluetooth serial port (answers AT) and a USB Bluetooth
 //        radio.
 #include <memory>
@@ -17,7 +20,7 @@
 
 namespace orin::phone {
 
-std::optional<Link> linkFromName(std::string_view name);  // "usb", "bluetooth"
+std::optional<Link> linkFromName(std::string_view name);  // "usb", "usb-modem", "bluetooth"
 
 // The ports of the phone for its link, the AT port first.
 std::vector<PortSpec> linkPorts(const PhoneOptions& options);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -50,7 +51,20 @@ std::unique_ptr<PtyPort> PtyPort::open(std::string& error) {
   return std::unique_ptr<PtyPort>(new PtyPort(master, slave, name));
 }
 
+PtyPort::PtyPort(int master, int slave, std::string path)
+    : master_(master), slave_(slave), path_(std::move(path)) {
+  // Opens of the device node by anyone, the phone's own slave descriptor
+  // being open already.
+  watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_ >= 0 &&
+      inotify_add_watch(watch_, path_.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    ::close(watch_);
+    watch_ = -1;
+  }
+}
+
 PtyPort::~PtyPort() {
+  if (watch_ >= 0) ::close(watch_);
   ::close(slave_);
   ::close(master_);
 }
@@ -73,6 +87,28 @@ ssize_t PtyPort::write(const char* data, size_t size) {
   } while (n < 0 && errno == EINTR);
   if (n < 0 && errno == EAGAIN) return 0;
   return n;
+}
+
+bool PtyPort::takeLineDrop() {
+  if (watch_ < 0) return false;
+  bool dropped = false;
+  alignas(inotify_event) char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(watch_, buffer, sizeof buffer)) > 0) {
+    for (char* at = buffer; at < buffer + n;) {
+      auto* event = reinterpret_cast<inotify_event*>(at);
+      if (event->mask & IN_OPEN) {
+        dropped = dropped || pcOpens_ == 0;
+        ++pcOpens_;
+      } else if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+        // Identical events may have been merged: never below none.
+        pcOpens_ = pcOpens_ > 0 ? pcOpens_ - 1 : 0;
+        dropped = dropped || pcOpens_ == 0;
+      }
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  return dropped;
 }
 
 int PtyPort::unreadByPc() const {

@@ -34,11 +34,20 @@ class PtyPort {
   // Bytes the phone wrote that the PC has not read yet.
   int unreadByPc() const;
 
+  // Readable when the PC opens or closes the port; -1 when opens cannot be
+  // watched.
+  int lineWatchFd() const { return watch_; }
+  // Takes the open and close events that arrived: true when the PC closed
+  // its last descriptor or opened the port while it held none, as a USB or
+  // Bluetooth line drops and rises.
+  bool takeLineDrop();
+
  private:
-  PtyPort(int master, int slave, std::string path)
-      : master_(master), slave_(slave), path_(std::move(path)) {}
+  PtyPort(int master, int slave, std::string path);
   int master_ = -1;
   int slave_ = -1;
+  int watch_ = -1;
+  int pcOpens_ = 0;
   std::string path_;
 };
 

@@ -13,6 +13,7 @@ constexpr size_t kFloodChunk = 128;
 // after this long.
 constexpr std::chrono::milliseconds kDrainCheck(10);
 constexpr int kDrainChecks = 200;
+constexpr std::chrono::milliseconds kQuietTick(250);
 
 // Line noise without letters, so it never reads as a result code.
 std::string garbage() {
@@ -32,11 +33,17 @@ class VirtualPhone::Port {
        std::unique_ptr<platform::ComNameClaim> name, PortSpec spec)
       : phone_(phone), pty_(std::move(pty)), name_(std::move(name)), spec_(std::move(spec)) {
     phone_.loop_.watch(pty_->masterFd(), POLLIN, [this](short revents) { onEvents(revents); });
+    if (pty_->lineWatchFd() >= 0)
+      phone_.loop_.watch(pty_->lineWatchFd(), POLLIN, [this](short) { onEvents(POLLIN); });
+    lastInput_ = EventLoop::Clock::now();
+    tickQuiet();
   }
 
   ~Port() {
     phone_.loop_.unwatch(pty_->masterFd());
+    if (pty_->lineWatchFd() >= 0) phone_.loop_.unwatch(pty_->lineWatchFd());
     if (delayTimer_) phone_.loop_.cancelTimer(*delayTimer_);
+    phone_.loop_.cancelTimer(quietTimer_);
   }
 
   std::string readyLine() const {
@@ -53,6 +60,9 @@ class VirtualPhone::Port {
 
  private:
   void onEvents(short revents) {
+    // A drop is taken before the bytes: what a PC writes after opening the
+    // port belongs to the new line.
+    if (pty_->takeLineDrop() && !hungUp_) spec_.service->onLineDropped();
     if (revents & POLLIN) readInput();
     if (revents & POLLOUT) pump();
     if (revents & (POLLERR | POLLNVAL)) stopWatching("line error");
@@ -66,6 +76,7 @@ class VirtualPhone::Port {
       return;
     }
     if (n == 0 || hungUp_) return;
+    lastInput_ = EventLoop::Clock::now();
     spec_.service->onBytes(std::string_view(buffer, static_cast<size_t>(n)), output_);
     pump();
   }
@@ -114,6 +125,17 @@ class VirtualPhone::Port {
     });
   }
 
+  void tickQuiet() {
+    quietTimer_ = phone_.loop_.addTimer(kQuietTick, [this] {
+      if (!hungUp_) {
+        spec_.service->onQuiet(std::chrono::duration_cast<std::chrono::milliseconds>(
+            EventLoop::Clock::now() - lastInput_));
+        pump();
+      }
+      tickQuiet();
+    });
+  }
+
   void stopWatching(const char* why) {
     fprintf(stderr, "orin-virtual-phone: %s: %s\n", pty_->devicePath().c_str(), why);
     phone_.loop_.unwatch(pty_->masterFd());
@@ -125,6 +147,8 @@ class VirtualPhone::Port {
   PortSpec spec_;
   PortOutput output_;
   std::optional<EventLoop::TimerId> delayTimer_;
+  EventLoop::TimerId quietTimer_ = 0;
+  EventLoop::Clock::time_point lastInput_;
   bool hungUp_ = false;
 };
 

@@ -47,7 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "AT\r\r\nOK\r\nAT+CGSN\r\r\n351234567890123\r\n\r\nOK\r\n"},
         Exchange{"NulInsideLineIsDropped", {"AT\0+GMM\r"s}, "AT+GMM\r\r\nTAVO QM201\r\n\r\nOK\r\n"},
         Exchange{"EmptyLinesAreIgnored", {"\r\r\0\r"s}, ""},
-        Exchange{"NoReturnNoAnswer", {"AT+GMM"}, ""}),
+        Exchange{"NoReturnNoAnswer", {"AT+GMM"}, ""},
+        Exchange{"Manufacturer", {"AT+CGMI\r"}, "AT+CGMI\r\r\nTAVO Mobile\r\n\r\nOK\r\n"},
+        Exchange{"CgmmModel", {"AT+CGMM\r"}, "AT+CGMM\r\r\nTAVO QM201\r\n\r\nOK\r\n"},
+        Exchange{"Revision", {"AT+CGMR\r"}, "AT+CGMR\r\r\nR1A014\r\n\r\nOK\r\n"},
+        Exchange{"Information", {"ATI\r"}, "ATI\r\r\nTAVO Mobile\r\nTAVO QM201\r\n\r\nOK\r\n"},
+        Exchange{"EchoOffUntilReset",
+                 {"ATE0\r", "AT\r", "ATZ\r", "AT\r"},
+                 "ATE0\r\r\nOK\r\n\r\nOK\r\n\r\nOK\r\nAT\r\r\nOK\r\n"},
+        Exchange{"EchoOnAgain", {"ATE0\r", "ATE1\r", "AT&F\r"},
+                 "ATE0\r\r\nOK\r\n\r\nOK\r\nAT&F\r\r\nOK\r\n"},
+        Exchange{"ErrorReporting",
+                 {"AT+CMEE=1\r", "AT+CMEE?\r", "AT+CMEE=7\r"},
+                 "AT+CMEE=1\r\r\nOK\r\nAT+CMEE?\r\r\n+CMEE: 1\r\n\r\nOK\r\n"
+                 "AT+CMEE=7\r\r\nERROR\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AtModem, OverlongLineIsRefusedAndForgotten) {
@@ -72,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"Silent", Faults{.silent = true}, ""},
                       FaultCase{"Error", Faults{.error = true}, "AT+GMM\r\r\nERROR\r\n"},
                       FaultCase{"Cme", Faults{.cmeError = 23}, "AT+GMM\r\r\n+CME ERROR: 23\r\n"},
-                      FaultCase{"VanishAtOnce", Faults{.vanishAfter = 0}, "AT+GMM\r\r\nTAVO"}),
+                      FaultCase{"VanishAtOnce", Faults{.vanishAfter = 0}, "AT+GMM\r\r\nTAVO"},
+                      FaultCase{"EchoedNul", Faults{.echoNul = true},
+                                "AT+GMM\r\0\r\nTAVO QM201\r\n\r\nOK\r\n"s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AtModem, PiecesComeWithPausesAndSlowWaitsBeforeTheFirst) {

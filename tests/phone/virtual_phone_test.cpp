@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "child_process.h"
@@ -18,6 +20,7 @@ using namespace std::chrono_literals;
 using platform::ErrorCode;
 using platform::SerialPort;
 using test::ChildProcess;
+namespace fs = std::filesystem;
 
 struct ReadyPort {
   std::string comName;
@@ -82,7 +85,83 @@ class VirtualPhoneTest : public test::HomeTest {
     }
     return answer;
   }
+
+  // The rest of the phone's ready lines, after the one start() read.
+  static std::vector<ReadyPort> morePorts(ChildProcess& phone, int count) {
+    std::vector<ReadyPort> ports;
+    for (int i = 0; i < count; ++i) {
+      ReadyPort port;
+      std::istringstream in(phone.readLine().value_or(""));
+      in >> port.comName >> port.device;
+      std::getline(in >> std::ws, port.description);
+      ports.push_back(port);
+    }
+    return ports;
+  }
+
+  // Reads until `done` holds for what arrived, the line goes or `limit`.
+  static std::string readUntil(SerialPort& port,
+                               const std::function<bool(const std::string&)>& done,
+                               std::chrono::milliseconds limit = 10s) {
+    std::string answer;
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done(answer) && std::chrono::steady_clock::now() < giveUp) {
+      if (!port.waitReadable(50ms)) continue;
+      char buffer[512];
+      ssize_t n = port.read(buffer, sizeof buffer);
+      if (n < 0) break;
+      answer.append(buffer, static_cast<size_t>(n));
+    }
+    return answer;
+  }
+
+  static bool wholeObexPacket(const std::string& bytes) {
+    if (bytes.size() < 3) return false;
+    size_t length = (static_cast<uint8_t>(bytes[1]) << 8) | static_cast<uint8_t>(bytes[2]);
+    return bytes.size() >= length;
+  }
+
+  // Sends a raw OBEX packet; the answer packet, or what came before `limit`.
+  static std::string obex(SerialPort& port, const std::string& packet,
+                          std::chrono::milliseconds limit = 10s) {
+    EXPECT_EQ(port.write(packet.data(), packet.size()), static_cast<ssize_t>(packet.size()));
+    return readUntil(port, wholeObexPacket, limit);
+  }
+
+  static std::string switchToObex(SerialPort& port) {
+    const std::string command = "AT+CPROT=0\r";
+    port.write(command.data(), command.size());
+    return readUntil(port, [](const std::string& s) { return s.find("CONNECT\r\n") != s.npos; });
+  }
+
+  static std::vector<fs::path> unfinishedFiles(const fs::path& store) {
+    std::vector<fs::path> parts;
+    for (const auto& item : fs::recursive_directory_iterator(store))
+      if (item.path().filename().string().starts_with(".part-")) parts.push_back(item.path());
+    return parts;
+  }
 };
+
+using namespace std::string_literals;
+const std::string kConnect = "\x80\x00\x07\x10\x00\xff\xff"s;
+const std::string kDisconnect = "\x81\x00\x03"s;
+// A Name header as UTF-16BE with its terminating zero.
+std::string nameHeader(const std::string& name) {
+  std::string text;
+  for (char c : name) text += "\0"s + c;
+  text += "\0\0"s;
+  size_t length = text.size() + 3;
+  return "\x01"s + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + text;
+}
+const std::string kIntoSounds = "\x85\x00\x16\x02\x00"s + nameHeader("Sounds");
+// A PUT of "a.mp3" whose first packet is complete and carries a few bytes.
+const std::string kPutStart = "\x02\x00\x18"s + nameHeader("a.mp3") + "\x48\x00\x06" "abc"s;
+// The beginning of a packet announcing 0x1000 bytes.
+const std::string kPartialPut = "\x02\x10\x00\x48\x0f\xfd"s + std::string(100, 'x');
+
+bool successAnswer(const std::string& answer) {
+  return !answer.empty() && static_cast<uint8_t>(answer[0]) == 0xA0;
+}
 
 TEST_F(VirtualPhoneTest, AnswersModelAndImeiOnItsComNameAgainAndAgain) {
   std::unique_ptr<ChildProcess> phone;
@@ -173,6 +252,75 @@ TEST_F(VirtualPhoneTest, FloodKeepsComingAfterAPurge) {
     char buffer[64];
     EXPECT_GT(port->read(buffer, sizeof buffer), 0);
   }
+}
+
+TEST_F(VirtualPhoneTest, UsbObexPortAnswersAtUntilAnObexConnectAndAgainAfterDisconnect) {
+  std::unique_ptr<ChildProcess> phone;
+  start(phone, {"--link", "usb", "--store", (home().path() / "store").string()});
+  ReadyPort obexPort = morePorts(*phone, 1)[0];
+  auto port = openPort(obexPort.comName);
+  ASSERT_TRUE(port);
+  EXPECT_EQ(converse(*port, "AT%IMEI\r"), "AT%IMEI\r\r\n356938035643809\r\n\r\nOK\r\n");
+  EXPECT_TRUE(successAnswer(obex(*port, kConnect)));
+  EXPECT_EQ(obex(*port, kDisconnect), "\xA0\x00\x03"s);
+  EXPECT_EQ(converse(*port, "AT\r"), "AT\r\r\nOK\r\n");
+  EXPECT_NE(switchToObex(*port).find("CONNECT"), std::string::npos);
+  EXPECT_TRUE(successAnswer(obex(*port, kConnect)));
+}
+
+TEST_F(VirtualPhoneTest, UsbModemOnlyPhoneSwitchesItsModemPortToObex) {
+  std::unique_ptr<ChildProcess> phone;
+  ReadyPort ready = start(phone, {"--link", "usb-modem", "--store", (home().path() / "store").string()});
+  EXPECT_EQ(ready.description, "TAVO Mobile USB WMC Data Modem");
+  EXPECT_FALSE(phone->readLine(500ms));  // no other port
+  auto port = openPort(ready.comName);
+  ASSERT_TRUE(port);
+  EXPECT_EQ(converse(*port, "AT+CGSN\r"), "AT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n");
+  EXPECT_NE(switchToObex(*port).find("CONNECT"), std::string::npos);
+  EXPECT_TRUE(successAnswer(obex(*port, kConnect)));
+}
+
+// A client killed mid-transfer on the Bluetooth port: the PC's close ends
+// OBEX mode, the temporary file goes, and the next client is answered.
+TEST_F(VirtualPhoneTest, ClosingThePortMidTransferLeavesThePhoneReadyForTheNextClient) {
+  const fs::path store = home().path() / "store";
+  std::unique_ptr<ChildProcess> phone;
+  ReadyPort ready = start(phone, {"--link", "bluetooth", "--store", store.string()});
+  {
+    auto port = openPort(ready.comName);
+    ASSERT_TRUE(port);
+    EXPECT_NE(switchToObex(*port).find("CONNECT"), std::string::npos);
+    EXPECT_TRUE(successAnswer(obex(*port, kConnect)));
+    EXPECT_TRUE(successAnswer(obex(*port, kIntoSounds)));
+    EXPECT_EQ(obex(*port, kPutStart), "\x90\x00\x03"s);
+    EXPECT_EQ(unfinishedFiles(store).size(), 1u);
+    port->write(kPartialPut.data(), kPartialPut.size());
+  }
+  auto port = openPort(ready.comName);
+  ASSERT_TRUE(port);
+  EXPECT_EQ(converse(*port, "AT\r"), "AT\r\r\nOK\r\n");
+  EXPECT_TRUE(unfinishedFiles(store).empty());
+}
+
+// A client that stops mid-packet but keeps the port open: after a quiet gap
+// the unfinished packet is given up and a CONNECT is answered again.
+TEST_F(VirtualPhoneTest, AnUnfinishedPacketIsGivenUpAfterAQuietGap) {
+  const fs::path store = home().path() / "store";
+  std::unique_ptr<ChildProcess> phone;
+  start(phone, {"--store", store.string()});
+  ReadyPort obexPort = morePorts(*phone, 1)[0];
+  auto port = openPort(obexPort.comName);
+  ASSERT_TRUE(port);
+  EXPECT_TRUE(successAnswer(obex(*port, kConnect)));
+  EXPECT_TRUE(successAnswer(obex(*port, kIntoSounds)));
+  EXPECT_EQ(obex(*port, kPutStart), "\x90\x00\x03"s);
+  port->write(kPartialPut.data(), kPartialPut.size());
+  // Each try waits longer than the gap, so the phone sees the line quiet.
+  std::string answer;
+  for (int attempt = 0; attempt < 4 && !successAnswer(answer); ++attempt)
+    answer = obex(*port, kConnect, 3s);
+  EXPECT_TRUE(successAnswer(answer));
+  EXPECT_TRUE(unfinishedFiles(store).empty());
 }
 
 TEST_F(VirtualPhoneTest, BadArgumentsEndWithAMessage) {
