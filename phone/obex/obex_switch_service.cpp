@@ -23,6 +23,8 @@ bool isBlank(const std::string& line) {
   return line.find_first_not_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
+bool startsCommand(char c) { return c == 'A' || c == 'a' || c == '\r' || c == '\n' || c == '\0'; }
+
 }  // namespace
 
 ObexSwitchService::ObexSwitchService(std::unique_ptr<PortService> modem,
@@ -47,8 +49,11 @@ void ObexSwitchService::onBytes(std::string_view bytes, PortOutput& out) {
       return;
     }
     // Whole command lines go to the modem, so the switch command is never
-    // half-answered by it.
+    // half-answered by it. What comes before a command is line noise (the
+    // rest of an abandoned OBEX packet, say) and is dropped, as a modem
+    // waits for "AT".
     char c = bytes[i++];
+    if (isBlank(line_) && !startsCommand(c)) continue;
     line_ += c;
     if (c == '\r' || line_.size() >= kMaxHeldLine) {
       if (c == '\r' && isObexSwitch(line_)) {

@@ -89,26 +89,25 @@ ssize_t PtyPort::write(const char* data, size_t size) {
   return n;
 }
 
-bool PtyPort::takeLineDrop() {
-  if (watch_ < 0) return false;
-  bool dropped = false;
+PtyPort::LineChange PtyPort::takeLineChange() {
+  if (watch_ < 0) return LineChange::None;
+  LineChange change = LineChange::None;
   alignas(inotify_event) char buffer[4096];
   ssize_t n;
   while ((n = ::read(watch_, buffer, sizeof buffer)) > 0) {
     for (char* at = buffer; at < buffer + n;) {
       auto* event = reinterpret_cast<inotify_event*>(at);
       if (event->mask & IN_OPEN) {
-        dropped = dropped || pcOpens_ == 0;
-        ++pcOpens_;
+        if (pcOpens_++ == 0) change = LineChange::Opened;
       } else if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
         // Identical events may have been merged: never below none.
         pcOpens_ = pcOpens_ > 0 ? pcOpens_ - 1 : 0;
-        dropped = dropped || pcOpens_ == 0;
+        if (pcOpens_ == 0 && change == LineChange::None) change = LineChange::Closed;
       }
       at += sizeof(inotify_event) + event->len;
     }
   }
-  return dropped;
+  return change;
 }
 
 int PtyPort::unreadByPc() const {

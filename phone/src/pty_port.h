@@ -37,10 +37,12 @@ class PtyPort {
   // Readable when the PC opens or closes the port; -1 when opens cannot be
   // watched.
   int lineWatchFd() const { return watch_; }
-  // Takes the open and close events that arrived: true when the PC closed
-  // its last descriptor or opened the port while it held none, as a USB or
-  // Bluetooth line drops and rises.
-  bool takeLineDrop();
+  // What the open and close events that arrived say, as a USB or Bluetooth
+  // line drops and rises: the PC closed its last descriptor (Closed), or
+  // opened the port while it held none (Opened, also when it closed the
+  // port just before).
+  enum class LineChange { None, Closed, Opened };
+  LineChange takeLineChange();
 
  private:
   PtyPort(int master, int slave, std::string path);

@@ -60,25 +60,31 @@ class VirtualPhone::Port {
 
  private:
   void onEvents(short revents) {
-    // A drop is taken before the bytes: what a PC writes after opening the
-    // port belongs to the new line.
-    if (pty_->takeLineDrop() && !hungUp_) spec_.service->onLineDropped();
+    // What the PC wrote before closing the port belongs to the old line,
+    // what it writes after opening it to the new one.
+    PtyPort::LineChange change = pty_->takeLineChange();
+    if (change == PtyPort::LineChange::Closed)
+      while (readInput()) {
+      }
+    if (change != PtyPort::LineChange::None && !hungUp_) spec_.service->onLineDropped();
     if (revents & POLLIN) readInput();
     if (revents & POLLOUT) pump();
     if (revents & (POLLERR | POLLNVAL)) stopWatching("line error");
   }
 
-  void readInput() {
+  // False when there was nothing to read.
+  bool readInput() {
     char buffer[4096];
     ssize_t n = pty_->read(buffer, sizeof buffer);
     if (n < 0) {
       stopWatching("read failed");
-      return;
+      return false;
     }
-    if (n == 0 || hungUp_) return;
+    if (n == 0 || hungUp_) return false;
     lastInput_ = EventLoop::Clock::now();
     spec_.service->onBytes(std::string_view(buffer, static_cast<size_t>(n)), output_);
     pump();
+    return true;
   }
 
   // Writes queued chunks as far as their delays and the line allow.
