@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <deque>
 
 #include "orin/common/win_messages.h"
 
@@ -14,8 +15,8 @@ namespace orin::common {
 namespace {
 
 bool g_boxOpen = false;
-std::optional<int> g_nextAnswer;
-std::optional<MessageBoxHook::Request> g_lastRequest;
+std::deque<int> g_nextAnswers;
+std::vector<MessageBoxHook::Request> g_requests;
 
 QStyle::StandardPixmap iconFor(unsigned style) {
   switch (style & MB_ICONMASK) {
@@ -29,18 +30,25 @@ QStyle::StandardPixmap iconFor(unsigned style) {
 
 }  // namespace
 
-void MessageBoxHook::setNextAnswer(int answer) { g_nextAnswer = answer; }
-std::optional<MessageBoxHook::Request> MessageBoxHook::lastRequest() { return g_lastRequest; }
+void MessageBoxHook::setNextAnswer(int answer) { g_nextAnswers.assign(1, answer); }
+void MessageBoxHook::setNextAnswers(int answer, int count) { g_nextAnswers.assign(count, answer); }
+std::optional<MessageBoxHook::Request> MessageBoxHook::lastRequest() {
+  if (g_requests.empty()) return std::nullopt;
+  return g_requests.back();
+}
+std::vector<MessageBoxHook::Request> MessageBoxHook::requests() { return g_requests; }
 void MessageBoxHook::reset() {
-  g_nextAnswer.reset();
-  g_lastRequest.reset();
+  g_nextAnswers.clear();
+  g_requests.clear();
 }
 
 int ShowMessage(const QString& caption, const QString& text, unsigned style, QWidget* owner) {
   if (g_boxOpen) return -1;
-  if (g_nextAnswer) {
-    g_lastRequest = MessageBoxHook::Request{caption, text, style};
-    return std::exchange(g_nextAnswer, std::nullopt).value();
+  if (!g_nextAnswers.empty()) {
+    g_requests.push_back(MessageBoxHook::Request{caption, text, style});
+    const int answer = g_nextAnswers.front();
+    g_nextAnswers.pop_front();
+    return answer;
   }
   g_boxOpen = true;
   OrinMessageBox box(caption, text, style, owner ? owner : QApplication::activeWindow());

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "orin/common/orin_base_dialog.h"
 
@@ -25,7 +26,11 @@ class MessageBoxHook {
     unsigned style = 0;
   };
   static void setNextAnswer(int answer);
+  // The next count boxes answer at once (for a path that shows several).
+  static void setNextAnswers(int answer, int count);
   static std::optional<Request> lastRequest();
+  // Every box asked for since the last reset, in order.
+  static std::vector<Request> requests();
   static void reset();
 };
 

@@ -1,0 +1,53 @@
+#include "vibo_app.h"
+
+#include <filesystem>
+
+#include "orin/common/message_box.h"
+#include "orin/common/program_text.h"
+#include "orin/common/single_instance.h"
+#include "orin/common/win_messages.h"
+#include "orin/platform/window.h"
+#include "settings/app_settings.h"
+#include "start_rules.h"
+#include "ui/orin_music_dlg.h"
+
+namespace orin::musicmgr {
+
+bool activatePreviousInstance(const std::string& title) {
+  for (const platform::WindowInfo& window : platform::enumWindows()) {
+    if (!title.empty() && window.title != title) continue;
+    platform::LResult answer = 0;
+    if (!platform::sendMessage(window.title, WM_CHECK_INSTANCE, 0, 0, &answer) ||
+        answer != kInstanceAnswer)
+      continue;
+    return common::SingleInstance::bringForward(window.title);
+  }
+  return false;
+}
+
+int runVibo(const QStringList& arguments, const std::string& programDir, RunOptions options) {
+  if (!isStartArgument(arguments)) return 0;
+
+  const common::LangText lang((std::filesystem::path(programDir) / kLanguageFile).string(),
+                              kLanguageSection);
+  common::SingleInstance instance(kViboMutex);
+  if (!instance.isFirst()) {
+    if (lang.fileExists()) common::setProgramLanguage(lang);
+    activatePreviousInstance(common::LoadLangString("IDS_APP_TITLE").toStdString());
+    return 0;
+  }
+  if (!lang.fileExists()) {
+    common::ShowMessage("Vibo", "Can not find Vibo language resource file.\n\nCan not start Vibo !!",
+                        common::MB_ICONEXCLAMATION);
+    return 0;
+  }
+  common::setProgramLanguage(lang);
+
+  AppSettings settings;
+  COrinMusicSWDlg dialog(settings, {programDir, options.splashMilliseconds});
+  if (!dialog.OnInitDialog()) return 0;
+  dialog.exec();
+  return 0;
+}
+
+}  // namespace orin::musicmgr

@@ -1,0 +1,31 @@
+#pragma once
+// Command identifiers of the menus and buttons.
+namespace orin::musicmgr {
+
+enum CommandId : int {
+  ID_CAT_NEW = 32970,
+  ID_CAT_NEW_WITH_FILES = 32971,
+  ID_CAT_RENAME = 32972,
+  ID_CAT_DELETE = 32973,
+  ID_CAT_ADD_FILES_LIBRARY = 32975,
+  ID_CAT_ADD_FOLDER_LIBRARY = 32977,
+  ID_CAT_GO_TO_LIST = 32978,
+  ID_CAT_EXIT = 32979,
+  ID_PLAY_PLAY = 33393,
+  ID_PLAY_STOP = 33394,
+  ID_PLAY_NEXT = 33395,
+  ID_PLAY_PREV = 33396,
+  ID_PLAY_RANDOM = 33397,
+  ID_PLAY_REPEAT_NONE = 33398,
+  ID_PLAY_REPEAT_ALL = 33399,
+  ID_PLAY_REPEAT_ONE = 33400,
+  ID_TRANS_CONNECT = 33414,
+  ID_OPTION_LATEST_SONGS = 33437,
+  ID_OPTION_UPLOAD_PATH = 33438,
+  ID_HELP_HELP = 33446,
+  ID_HELP_ABOUT = 33447,
+  // The category command list: category i has ID_CATEGORY_FIRST + i.
+  ID_CATEGORY_FIRST = 33069,
+};
+
+}  // namespace orin::musicmgr

@@ -1,0 +1,88 @@
+// The main window with a real library, in light and dark palettes. With
+// ORIN_SCREENSHOT_DIR set, each look is saved there as a PNG to be looked at.
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTreeView>
+
+#include "library/library_list.h"
+#include "ui/library_pane.h"
+#include "ui/player_bar.h"
+#include "ui/song_pane.h"
+#include "vibo_fixture.h"
+
+namespace orin::test {
+namespace {
+
+QPalette darkPalette() {
+  QPalette p;
+  p.setColor(QPalette::Window, QColor(0x23, 0x25, 0x2b));
+  p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xea));
+  p.setColor(QPalette::Base, QColor(0x1b, 0x1c, 0x21));
+  p.setColor(QPalette::AlternateBase, QColor(0x26, 0x28, 0x2e));
+  p.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xea));
+  p.setColor(QPalette::Button, QColor(0x2d, 0x2f, 0x36));
+  p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xea));
+  p.setColor(QPalette::Highlight, QColor(0xff, 0x8a, 0x5c));
+  p.setColor(QPalette::HighlightedText, Qt::black);
+  return p;
+}
+
+void fillLibrary() {
+  const char* songs[][5] = {
+      {"Morning Light", "Anna Vell", "Harbour Days", "04:12", "Pop"},
+      {"Paper Boats", "The Lanterns", "Small Rooms", "03:38", "Indie"},
+      {"Night Drive", "Kira Moss", "Neon Coast", "05:01", "Electronic"},
+      {"Blue Hour", "Sam Ortega Trio", "Late Set", "06:47", "Jazz"},
+      {"Fields of Gold Dust", "Mira & the Pines", "Open Country", "03:55", "Folk"},
+      {"Static Hearts", "Volt Avenue", "Signal", "03:21", "Rock"},
+      {"Slow River", "Anna Vell", "Harbour Days", "04:44", "Pop"},
+      {"Undertow", "Kira Moss", "Neon Coast", "04:09", "Electronic"}};
+  std::vector<SongInfo> list;
+  for (const auto& s : songs) {
+    SongInfo song;
+    song.path = std::string("/home/user/Music/") + s[1] + " - " + s[0] + ".mp3";
+    song.title = s[0];
+    song.artist = s[1];
+    song.album = s[2];
+    song.time = s[3];
+    song.genre = s[4];
+    song.size = 4'000'000;
+    song.playable = 1;
+    list.push_back(song);
+  }
+  DB_PutListInfo(common::LoadLangString("IDS_LIB_MAIN").toStdString(), list);
+  DB_CreateCategory("Road Trip");
+  DB_CreateCategory("Jazz Evenings");
+  DB_CreateCategory("Workout");
+}
+
+class ViboLookTest : public ViboTest {
+ protected:
+  void shoot(const char* name) {
+    auto* dlg = openDialog();
+    ASSERT_NE(dlg, nullptr);
+    dlg->show();
+    pumpUntil([&] { return dlg->isVisible(); }, std::chrono::seconds(5));
+    QCoreApplication::processEvents();
+    EXPECT_GE(dlg->width(), 830);
+    EXPECT_GE(dlg->height(), 600);
+    if (const char* out = getenv("ORIN_SCREENSHOT_DIR"))
+      dlg->grab().save(QString("%1/%2.png").arg(out, name));
+    closeDialog();
+  }
+};
+
+TEST_F(ViboLookTest, LightAndDarkWindowsShowTheLibrary) {
+  musicmgr::COrinMusicSWDlg* first = openDialog();
+  ASSERT_NE(first, nullptr);
+  fillLibrary();
+  closeDialog();
+  QApplication::setPalette(QApplication::style()->standardPalette());
+  shoot("vibo-light");
+  QApplication::setPalette(darkPalette());
+  shoot("vibo-dark");
+  QApplication::setPalette(QApplication::style()->standardPalette());
+}
+
+}  // namespace
+}  // namespace orin::test
