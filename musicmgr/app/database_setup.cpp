@@ -69,6 +69,17 @@ bool SetUpDatabase(const std::string& programDir, QWidget* owner) {
   DB_SetLatestDBName(common::LoadLangString("IDS_LIB_LATEST").toStdString());
   if (DB_CheckDB()) return true;
 
+  // Only a file that is really damaged is replaced; one that cannot be
+  // used just now (disk full, held by a long write) stays as it is.
+  const int32_t state = DB_GetDBState();
+  if (state == DB_STATE_UNAVAILABLE) {
+    common::ShowMessage(common::LoadLangString("IDS_MSG_DB_UNAVAILABLE"), common::MB_ICONEXCLAMATION, owner);
+    return false;
+  }
+  if (state != DB_STATE_DAMAGED) {
+    showDatabaseFailed(owner);
+    return false;
+  }
   if (IsFileInUse(path)) {
     const QString text = QString("%1\n[%2]")
                              .arg(common::LoadLangString("IDS_TAGEDIT_FILEACCESS_FAILED"),
