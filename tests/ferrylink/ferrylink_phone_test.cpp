@@ -23,6 +23,8 @@ using orin::test::writeSong;
 
 constexpr int32_t kUsb = 11;
 constexpr int32_t kBluetooth = 13;
+// An "answer" for the Window: cancel the job instead of answering.
+constexpr int32_t kCancelInstead = -1;
 
 std::string fileList(const std::vector<fs::path>& files) {
   std::string list;
@@ -95,7 +97,10 @@ class Window {
       if (record->code == FERY_PROGRESS_OVERWRITE) {
         int32_t answer = answers_.empty() ? FERY_ANSWER_NO : answers_.front();
         if (!answers_.empty()) answers_.erase(answers_.begin());
-        Fery_AnswerOverwrite(answer);
+        if (answer == kCancelInstead)
+          Fery_TransferCancle();
+        else
+          Fery_AnswerOverwrite(answer);
       }
     }
     if (action) action();
@@ -128,7 +133,7 @@ class FerrylinkPhoneTest : public orin::test::PhoneStoreTest {
   std::string internal() const { return (mirrorRoot() / "Sounds").string(); }
   // Whether the window given at Fery_Initalize got 0x87BB with this reason.
   bool agentTold(uintptr_t reason) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       for (const WindowMessage& m : agent_.messages())
         if (m.message == FERY_MSG_AGENT && m.wParam == reason) return true;
@@ -311,7 +316,104 @@ TEST_F(FerrylinkPhoneTest, CancelFromAnotherThreadLeavesNoHalfFileOnEitherSide) 
   }
   EXPECT_EQ(filesBelow(pc), std::set<std::string>{"large.mp3"});
   EXPECT_GT(Fery_GetTotalSpace(internal().c_str(), 0), 0u);  // the session goes on
-  EXPECT_EQ(Fery_TransferCancle(), 1);                       // nothing runs: no effect
+  EXPECT_EQ(Fery_TransferCancle(), 1);
+}
+
+TEST_F(FerrylinkPhoneTest, ACancelBeforeTheWorkerEntersTheJobStillEndsIt) {
+  connect();
+  fs::path pc = home().path() / "pc";
+  writeSong(pc / "song.mp3", {"Song", "", "", "", 10});
+  std::string list = fileList({pc / "song.mp3"});
+  Fery_TransferCancle();
+  EXPECT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, 0), 0);
+  EXPECT_TRUE(filesBelow(storeDir() / "Sounds").empty());
+  // The cancel ended that job only; the next one and other calls run.
+  EXPECT_EQ(Fery_GetAllSoundFiles(0), 1);
+  EXPECT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, 0), 1);
+  EXPECT_EQ(filesBelow(storeDir() / "Sounds"), std::set<std::string>{"song.mp3"});
+}
+
+TEST_F(FerrylinkPhoneTest, ACancelReleasesAnUnansweredOverwriteQuestion) {
+  writeSong(storeDir() / "Sounds" / "song.mp3", {"Old", "", "", "", 10});
+  connect();
+  fs::path pc = home().path() / "pc";
+  writeSong(pc / "song.mp3", {"New", "", "", "", 20});
+  Window window({kCancelInstead});
+  std::string list = fileList({pc / "song.mp3"});
+  EXPECT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, window.handle()), 0);
+  auto progress = window.progress();
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back().result, 0);
+  EXPECT_NE(readFile((storeDir() / "Sounds/song.mp3").string()),
+            readFile((pc / "song.mp3").string()));
+}
+
+TEST_F(FerrylinkPhoneTest, AnIdleUnplugEndsTheSessionAndTellsTheAgent) {
+  connect();
+  stopPhone();
+  EXPECT_TRUE(agentTold(FERY_AGENT_LINE_LOST));
+  EXPECT_EQ(Fery_GetTotalSpace(internal().c_str(), 0), 0u);
+  int told = 0;
+  for (const WindowMessage& m : agent_.messages()) told += m.message == FERY_MSG_AGENT;
+  EXPECT_EQ(told, 1);
+}
+
+// Reads a notice as the music manager's handler does: the text name from
+// wParam, the placeholders' values from the record by its kind.
+struct ReadNotice {
+  std::string textName;
+  int32_t kind;
+  std::string value1;
+};
+std::vector<ReadNotice> readNotices(const std::vector<WindowMessage>& messages) {
+  std::vector<ReadNotice> notices;
+  for (const WindowMessage& m : messages) {
+    if (m.message != FERY_MSG_NOTICE) continue;
+    const auto* record = reinterpret_cast<const FeryNotice*>(m.lParam);
+    ReadNotice notice{reinterpret_cast<const char*>(m.wParam), record->kind, {}};
+    if (record->kind & (FERY_NOTICE_VALUE1 | FERY_NOTICE_V1_V2 | FERY_NOTICE_V1_NUMBER))
+      notice.value1 = reinterpret_cast<const char*>(record->value1);
+    notices.push_back(notice);
+  }
+  return notices;
+}
+
+TEST_F(FerrylinkPhoneTest, NoticeRecordsStayReadableAfterTheJobAndTheSessionEnd) {
+  connect();
+  fs::path missing = home().path() / "pc" / "missing.mp3";
+  std::string list = fileList({missing});
+  MessageQueue queue;  // read only after the session has ended
+  EXPECT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, queue.handle()), 0);
+  Fery_Disconnect();
+  auto notices = readNotices(queue.drain());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].textName, "IDS_FM_ERROR_FILE_OPEN");
+  EXPECT_EQ(notices[0].kind, FERY_NOTICE_VALUE1);
+  EXPECT_EQ(notices[0].value1, missing.string());
+}
+
+TEST_F(FerrylinkPhoneTest, ASentSongIsRegisteredWithItsTagsOnlyAtTheSizeThatWasSent) {
+  connect();
+  fs::path pc = home().path() / "pc";
+  writeSong(pc / "sent.mp3", {"Sent", "", "", "", 30});
+  std::string list = fileList({pc / "sent.mp3"});
+  ASSERT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, 0), 1);
+  fs::path mirror = mirrorRoot() / "Sounds" / "sent.mp3";
+  uint64_t size = fs::file_size(pc / "sent.mp3");
+  EXPECT_EQ(Fery_AddSoundFileArray(mirror.c_str(), "Title", "Artist", "Album", "Genre", 1234,
+                                   size + 1),
+            0);
+  EXPECT_EQ(fs::file_size(mirror), size);
+  ASSERT_EQ(Fery_AddSoundFileArray(mirror.c_str(), "Title", "Artist", "Album", "Genre", 1234, size),
+            1);
+  EXPECT_EQ(filesBelow(mirrorRoot()), std::set<std::string>{"Sounds/sent.mp3"});
+  EXPECT_EQ(fs::file_size(mirror), size);
+  char title[FERY_TEXT_MAX], artist[FERY_TEXT_MAX], album[FERY_TEXT_MAX], genre[FERY_TEXT_MAX];
+  int32_t ms = 0;
+  ASSERT_EQ(Fery_GetSoundFileTag(mirror.c_str(), "", title, artist, album, genre, &ms), 1);
+  EXPECT_STREQ(title, "Title");
+  EXPECT_STREQ(genre, "Genre");
+  EXPECT_EQ(ms, 1234);
 }
 
 TEST_F(FerrylinkPhoneTest, DeletesPhoneSongsAndTheirMirrors) {

@@ -40,12 +40,25 @@ typedef uintptr_t FeryWindow;
 
 /* --- notifications ------------------------------------------------------ */
 
-/* A message to show: wParam = the language-text name (a static const char*,
- * for example "IDS_FM_ERROR_COMMUNICATE"), lParam = FeryNotice*. */
+/* A message to show. The handler receives
+ *   wParam: const char*, the language-text name, for example
+ *           "IDS_FM_ERROR_COMMUNICATE"; a static text, never freed;
+ *   lParam: const FeryNotice*, the notice record (below), owned by the
+ *           library: the handler reads it and never frees or changes it.
+ * The record stays valid until the second transfer call (Fery_SendToPhone,
+ * Fery_SendToPC) after the one that posted it starts, and until the library
+ * is unloaded; Fery_Disconnect does not free it. */
 #define FERY_MSG_NOTICE 0x8064
-/* Progress of a transfer: wParam = FeryProgress*. */
+/* Progress of a transfer: wParam = const FeryProgress*. Code
+ * FERY_PROGRESS_OVERWRITE asks a question: the transfer waits until it is
+ * answered with Fery_AnswerOverwrite or the job is cancelled with
+ * Fery_TransferCancle, so every such record must get one of the two (a
+ * window that cannot show the question now answers FERY_ANSWER_NO or
+ * cancels). */
 #define FERY_MSG_PROGRESS 0x8065
-/* The phone link ended: wParam = one of FERY_AGENT_*. lParam = 0. */
+/* The phone link ended: wParam = one of FERY_AGENT_*. lParam = 0. Posted to
+ * the window given at Fery_Initalize when a call finds the link gone, and
+ * while no call runs when the port hangs up (the phone is unplugged). */
 #define FERY_MSG_AGENT 0x87BB
 
 #define FERY_AGENT_LINE_LOST 101   /* the port closed: phone unplugged */
@@ -63,9 +76,13 @@ typedef uintptr_t FeryWindow;
 #define FERY_NOTICE_ALL 0x40
 #define FERY_NOTICE_PLAIN 0x80
 
-/* Values are pointer-sized so that a text pointer fits (a string pointer or
- * an integer, as the text expects). Text values point into the record's
- * own storage. */
+/* The notice record of FERY_MSG_NOTICE. kind (FERY_NOTICE_*) tells which
+ * fields fill the text's placeholders, in the order value1, value2, number.
+ * Values are pointer-sized so that a text pointer fits (a string pointer or
+ * an integer, as the text expects); a text value points into the record's
+ * own text1 or text2, zero-terminated UTF-8. The library posts kinds
+ * FERY_NOTICE_VALUE1 (value1 = text1: a file path or name) and
+ * FERY_NOTICE_PLAIN (no value). */
 typedef struct FeryNotice {
   int32_t kind;
   intptr_t value1;
@@ -85,9 +102,9 @@ typedef struct FeryNotice {
 #define FERY_ANSWER_YES 1
 #define FERY_ANSWER_YES_TO_ALL 2
 
-/* A progress record. Each notification carries its own record, which is
- * never changed after posting and stays valid until the transfer call after
- * the next one starts, or the session is closed. FeryNotice records alike. */
+/* A progress record. Each notification carries its own record, owned by the
+ * library, never changed after posting, and valid as long as a FeryNotice
+ * record (see FERY_MSG_NOTICE). */
 typedef struct FeryProgress {
   int32_t code;
   int32_t fileIndex;  /* 1-based number of the current file */
@@ -136,14 +153,18 @@ FERY_API int32_t Fery_SendToPhone(const char* files, const char* mirrorFolder, i
 /* Copies phone songs (given by their mirror paths) into a PC folder. An
  * existing PC file of the same name is replaced. */
 FERY_API int32_t Fery_SendToPC(const char* files, const char* pcFolder, FeryWindow window);
-/* Stops the running transfer within a second; callable from any thread. */
+/* Stops the running transfer within a second and releases a pending
+ * overwrite question; callable from any thread at any moment. A cancel made
+ * while no transfer runs stops the next transfer call (the worker may not
+ * have entered it yet). */
 FERY_API int32_t Fery_TransferCancle(void);
 /* Answers the pending overwrite question (FERY_ANSWER_*). */
 FERY_API int32_t Fery_AnswerOverwrite(int32_t answer);
 /* Deletes phone songs given by their mirror paths (and their mirror files). */
 FERY_API int32_t Fery_DeletePhoneFile(const char* files, FeryWindow window);
 /* Registers a song sent to the phone: its mirror path, tag texts, duration
- * and size. */
+ * and size. Fails, keeping the mirror file, when the song's mirror file
+ * exists with another size (the size of the file that was sent). */
 FERY_API int32_t Fery_AddSoundFileArray(const char* mirrorPath, const char* title,
                                         const char* artist, const char* album, const char* genre,
                                         int32_t durationMs, uint64_t size);

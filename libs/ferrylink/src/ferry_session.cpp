@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ferry_debug.h"
 #include "local_files.h"
 #include "mirror_sync.h"
 #include "phone_names.h"
@@ -17,6 +18,8 @@ std::vector<std::string> splitFileList(const char* files) {
   return list;
 }
 
+FerrySession::~FerrySession() { session_.stopWatching(); }
+
 void FerrySession::initialize(FeryWindow window, const std::string& mirrorRoot) {
   std::lock_guard lock(call_);
   session_.setAgent(window, folderPath(mirrorRoot));
@@ -27,8 +30,14 @@ void FerrySession::initialize(FeryWindow window, const std::string& mirrorRoot) 
 bool FerrySession::connect(int32_t port, int32_t transport, std::string& model) {
   std::lock_guard lock(call_);
   playlists_.forget();
-  control_.clearCancel();
-  if (!session_.open(port, transport, control_.cancelFlag())) return false;
+  if (!session_.open(port, transport, control_.abortFlag())) return false;
+  // An unplug while no call runs ends the session as a call would have.
+  session_.watchLine([this] {
+    std::unique_lock lock(call_, std::try_to_lock);
+    if (!lock) return false;  // the running call meets the lost line itself
+    if (session_.connected()) session_.close(FERY_AGENT_LINE_LOST);
+    return true;
+  });
   tags_.clear();
   model = session_.model();
   return true;
@@ -38,7 +47,6 @@ void FerrySession::disconnect() {
   std::lock_guard lock(call_);
   session_.disconnect();
   playlists_.forget();
-  notifier_.clear();
 }
 
 std::string FerrySession::modelName() {
@@ -87,7 +95,16 @@ std::optional<SongTag> FerrySession::songTag(const std::string& mirrorPath) {
 bool FerrySession::addSong(const std::string& mirrorPath, SongTag tag, uint64_t size) {
   std::lock_guard lock(call_);
   auto song = session_.songFor(mirrorPath);
-  if (!song || !writeMirrorFile(song->mirrorFile, size)) return false;
+  if (!song) return false;
+  // The mirror file of a song just sent holds the sent file's size; a
+  // different size is the caller's mistake and must not replace it.
+  std::error_code ec;
+  if (fs::symlink_status(song->mirrorFile, ec).type() == fs::file_type::regular &&
+      fs::file_size(song->mirrorFile, ec) != size) {
+    debug("song registered with a size other than its mirror file's: " + mirrorPath);
+    return false;
+  }
+  if (!writeMirrorFile(song->mirrorFile, size)) return false;
   tags_.set(song->mirrorFile, std::move(tag));
   return true;
 }

@@ -23,6 +23,7 @@ std::vector<std::string> splitFileList(const char* files);
 
 class FerrySession {
  public:
+  ~FerrySession();
   void initialize(FeryWindow window, const std::string& mirrorRoot);
   bool connect(int32_t port, int32_t transport, std::string& model);
   void disconnect();

@@ -17,12 +17,6 @@ void Notifier::reset() {
   current_ = {};
 }
 
-void Notifier::clear() {
-  std::lock_guard lock(mutex_);
-  previous_ = {};
-  current_ = {};
-}
-
 void Notifier::progress(FeryWindow window, const FeryProgress& record) {
   if (!window) return;
   auto owned = std::make_unique<FeryProgress>(record);

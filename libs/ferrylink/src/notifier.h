@@ -1,8 +1,8 @@
 #pragma once
 // Notifications to the caller's windows. Each posted record is owned here,
 // never changed after posting, and kept until the second reset() after it
-// (the job after next starts, or the session ends), so a window may still
-// read the records of the job before the running one.
+// (the job after next starts), so a window may still read the records of
+// the job before the running one, after the session has ended too.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,7 +16,6 @@ namespace orin::ferrylink {
 class Notifier {
  public:
   void reset();
-  void clear();
   void progress(FeryWindow window, const FeryProgress& record);
   // A language text with up to one text value (kind FERY_NOTICE_VALUE1) or
   // none (FERY_NOTICE_PLAIN).

@@ -20,6 +20,7 @@ class PhoneLink {
   static std::unique_ptr<PhoneLink> open(int32_t port, int32_t transport,
                                          const std::atomic<bool>* cancel);
   ObexClient& client() { return client_; }
+  int fd() const { return port_->fd(); }
 
  private:
   PhoneLink(std::unique_ptr<platform::SerialPort> port, const std::atomic<bool>* cancel);

@@ -42,6 +42,7 @@ void PhoneSession::setAgent(FeryWindow window, const fs::path& mirrorRoot) {
 }
 
 void PhoneSession::close(int32_t reason) {
+  watch_.stop();
   link_.reset();
   memories_.clear();
   if (reason) {
@@ -113,6 +114,10 @@ bool PhoneSession::open(int32_t port, int32_t transport, const std::atomic<bool>
     return false;
   }
   return true;
+}
+
+void PhoneSession::watchLine(std::function<bool()> onHangUp) {
+  if (link_) watch_.start(link_->fd(), std::move(onHangUp));
 }
 
 void PhoneSession::disconnect() {

@@ -4,6 +4,7 @@
 // folders. Ends itself and tells the agent window when the link is gone.
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "Ferrylink.h"
 #include "obex_objects.h"
+#include "line_watch.h"
 #include "phone_link.h"
 
 namespace orin::ferrylink {
@@ -44,6 +46,10 @@ class PhoneSession {
   void disconnect();
   // Ends the session; a non-zero FERY_AGENT_* reason is posted to the agent.
   void close(int32_t reason);
+  // Watches the open link for a hang-up of its port; onHangUp is called on
+  // the watching thread until it returns true. Ends with the session.
+  void watchLine(std::function<bool()> onHangUp);
+  void stopWatching() { watch_.stop(); }
   bool connected() const { return link_ != nullptr; }
   ObexClient& client() { return link_->client(); }
 
@@ -79,6 +85,7 @@ class PhoneSession {
   int32_t playlistMax_ = 0;
   bool mediaIndex_ = false;
   std::vector<Memory> memories_;
+  LineWatch watch_;  // last: stopped before the link goes
 };
 
 }  // namespace orin::ferrylink

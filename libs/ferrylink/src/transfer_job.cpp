@@ -3,17 +3,16 @@
 namespace orin::ferrylink {
 
 void TransferControl::cancel() {
-  if (!running_) return;
-  cancel_ = true;
+  std::lock_guard lock(mutex_);
+  cancelRequested_ = true;
+  if (running_) abort_ = true;
   answered_.notify_all();
 }
 
 bool TransferControl::answer(int32_t answer) {
   if (answer < FERY_ANSWER_NO || answer > FERY_ANSWER_YES_TO_ALL) return false;
-  {
-    std::lock_guard lock(answerMutex_);
-    answer_ = answer;
-  }
+  std::lock_guard lock(mutex_);
+  answer_ = answer;
   answered_.notify_all();
   return true;
 }
@@ -21,13 +20,16 @@ bool TransferControl::answer(int32_t answer) {
 TransferJob::TransferJob(TransferControl& control, Notifier& notifier, FeryWindow window)
     : control_(control), notifier_(notifier), window_(window) {
   notifier_.reset();
-  control_.cancel_ = false;
+  std::lock_guard lock(control_.mutex_);
   control_.running_ = true;
+  control_.abort_ = control_.cancelRequested_;
 }
 
 TransferJob::~TransferJob() {
+  std::lock_guard lock(control_.mutex_);
   control_.running_ = false;
-  control_.cancel_ = false;
+  control_.cancelRequested_ = false;
+  control_.abort_ = false;
 }
 
 void TransferJob::notice(const char* textName, const std::string& value) {
@@ -62,12 +64,12 @@ void TransferJob::skipFile(uint64_t size) { record_.jobDone += size - record_.fi
 
 int32_t TransferJob::askOverwrite(const std::string& file) {
   if (!window_) return FERY_ANSWER_NO;  // nobody to ask: keep the phone's file
-  std::unique_lock lock(control_.answerMutex_);
+  std::unique_lock lock(control_.mutex_);
   control_.answer_.reset();
   copyText(record_.fileName, file);
   post(FERY_PROGRESS_OVERWRITE);
   control_.answered_.wait(
-      lock, [this] { return control_.answer_.has_value() || control_.cancel_.load(); });
+      lock, [this] { return control_.answer_.has_value() || control_.cancelRequested_; });
   return control_.answer_.value_or(FERY_ANSWER_NO);
 }
 

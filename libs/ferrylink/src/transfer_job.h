@@ -13,33 +13,36 @@
 namespace orin::ferrylink {
 
 // What the caller's other threads may do to the running job; lives as long
-// as the session.
+// as the library.
 class TransferControl {
  public:
-  // The flag that makes the link's running exchange stop.
-  const std::atomic<bool>* cancelFlag() const { return &cancel_; }
-  bool cancelled() const { return cancel_; }
-  void clearCancel() { cancel_ = false; }
-  // Any thread: ends the running job; no effect when none runs.
+  // The flag that makes the link's running exchange stop; set only while a
+  // job runs, so that other calls never see a cancel meant for a job.
+  const std::atomic<bool>* abortFlag() const { return &abort_; }
+  bool cancelled() const { return abort_; }
+  // Any thread, at any moment: ends the running job, or the next one when
+  // none runs yet (its worker may not have entered the call). Releases a
+  // pending overwrite question.
   void cancel();
   // Any thread: answers the pending overwrite question.
   bool answer(int32_t answer);
 
  private:
   friend class TransferJob;
-  std::atomic<bool> cancel_{false};
-  std::atomic<bool> running_{false};
-  std::mutex answerMutex_;
+  std::mutex mutex_;  // guards every member but abort_, which it only sets
   std::condition_variable answered_;
   std::optional<int32_t> answer_;
+  bool cancelRequested_ = false;
+  bool running_ = false;
+  std::atomic<bool> abort_{false};
 };
 
 class TransferJob {
  public:
-  // Starts a job: the notices and progress records of the job before last
-  // are freed, an earlier cancel forgotten.
+  // Starts a job, cancelled at once when a cancel came before it; the
+  // notices and progress records of the job before last are freed.
   TransferJob(TransferControl& control, Notifier& notifier, FeryWindow window);
-  // The job is over: a cancel that comes later must not hit the next call.
+  // The job is over: the cancel it consumed is forgotten.
   ~TransferJob();
   TransferJob(const TransferJob&) = delete;
   TransferJob& operator=(const TransferJob&) = delete;
