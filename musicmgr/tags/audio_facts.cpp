@@ -18,22 +18,23 @@ std::string bitrateText(int headerBitrate, int vbrAverageBitrate) {
 }
 
 std::optional<AudioFacts> readAudioFacts(const std::string& path) {
+  if (auto stream = readMp3StreamFacts(path)) {
+    AudioFacts facts;
+    facts.size = static_cast<int64_t>(stream->fileSize);
+    facts.lyrics = stream->lyrics3;
+    facts.lengthSeconds = static_cast<int>(stream->seconds);
+    facts.bitrate = bitrateText(stream->headerBitrate, stream->vbr ? stream->averageBitrate : 0);
+    return facts;
+  }
   ID3_Tag tag;
   tag.Link(path.c_str(), ID3TT_ID3V1 | ID3TT_ID3V2);
   const Mp3_Headerinfo* header = tag.GetMp3HeaderInfo();
-  auto stream = readMp3StreamFacts(path);
-  if (!stream && !header) return std::nullopt;
-
+  if (!header) return std::nullopt;
   AudioFacts facts;
   facts.size = static_cast<int64_t>(tag.GetFileSize());
-  facts.lyrics = tag.HasLyrics() || (stream && stream->lyrics3);
-  if (stream) {
-    facts.lengthSeconds = static_cast<int>(stream->seconds);
-    facts.bitrate = bitrateText(stream->headerBitrate, stream->vbr ? stream->averageBitrate : 0);
-  } else {
-    facts.lengthSeconds = static_cast<int>(header->time);
-    facts.bitrate = bitrateText(header->bitrate, static_cast<int>(header->vbr_bitrate));
-  }
+  facts.lyrics = tag.HasLyrics();
+  facts.lengthSeconds = static_cast<int>(header->time);
+  facts.bitrate = bitrateText(header->bitrate, static_cast<int>(header->vbr_bitrate));
   return facts;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // The audio facts of an MP3 file: bit rate, length, size and lyrics.
 //
-// id3lib supplies the file size and whether the song carries lyrics. Bit rate,
-// VBR and length come from the MPEG frames themselves (mp3_stream.h): id3lib
-// takes the length of a file without a Xing header from the first frame's
-// bit rate (wrong for every variable-bitrate file without one), knows no VBRI
-// header, counts an APE tag as audio, and believes a Xing header of a file that
-// was cut short. id3lib's own figures are used only when the frames cannot be
-// read but id3lib found an MPEG header.
+// They come from the MPEG frames themselves (mp3_stream.h), read from the
+// file's first frames only. id3lib's header figures are plainly wrong for
+// many files: it takes the length of a file without a Xing header from the
+// first frame's bit rate (wrong for every variable-bitrate file without one),
+// counts MPEG-2 and MPEG-2.5 Xing frames as 1152 samples (twice the length,
+// half the average bit rate), knows no VBRI header, and reads a LAME "Info"
+// frame's own bit rate as the song's. So id3lib is asked only for a file whose
+// frames cannot be read here (for example a layer I or II stream); reading it
+// for every file would also double the time of adding songs.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -131,14 +131,13 @@ AudioRange findAudioRange(const FileReader& file) {
   return range;
 }
 
-// The first frame whose successor is where its size says (or which ends the
-// audio), searched in the first 64 KiB after the tags.
-std::optional<std::pair<uint64_t, FrameHeader>> findFirstFrame(const FileReader& file,
-                                                                const AudioRange& range) {
-  constexpr size_t kSearch = 64 * 1024;
-  auto data = file.read(range.begin, kSearch + 2048);
+// The first frame in the first searchBytes after the tags whose successor is
+// where its size says (or which ends the audio).
+std::optional<std::pair<uint64_t, FrameHeader>> findFirstFrameIn(const FileReader& file, const AudioRange& range,
+                                                                  size_t searchBytes) {
+  auto data = file.read(range.begin, searchBytes + 2048);
   uint64_t limit = std::min<uint64_t>(range.end - range.begin, data.size());
-  for (size_t at = 0; at + 4 <= limit && at < kSearch; ++at) {
+  for (size_t at = 0; at + 4 <= limit && at < searchBytes; ++at) {
     auto header = parseHeader(&data[at]);
     if (!header) continue;
     uint64_t next = at + uint64_t(header->size);
@@ -146,6 +145,16 @@ std::optional<std::pair<uint64_t, FrameHeader>> findFirstFrame(const FileReader&
     if (next + 4 > data.size()) continue;
     auto following = parseHeader(&data[next]);
     if (following && following->sameStream(*header)) return std::make_pair(range.begin + at, *header);
+  }
+  return std::nullopt;
+}
+
+// The first frame within 64 KiB after the tags. Most files start their audio
+// right after the tag, so a small read comes first.
+std::optional<std::pair<uint64_t, FrameHeader>> findFirstFrame(const FileReader& file, const AudioRange& range) {
+  for (size_t window : {size_t(4096), size_t(64 * 1024)}) {
+    if (auto found = findFirstFrameIn(file, range, window)) return found;
+    if (range.begin + window >= range.end) break;
   }
   return std::nullopt;
 }
@@ -183,7 +192,8 @@ std::optional<VbrHeader> parseVbrHeader(const std::vector<uint8_t>& frame, const
 std::vector<FrameHeader> sampleFrames(const FileReader& file, uint64_t offset, uint64_t end,
                                       const FrameHeader& stream, int count) {
   std::vector<FrameHeader> frames;
-  auto data = file.read(offset, size_t(count) * 1500);
+  // Frames of the stream's first size: a frame of another rate shows at once.
+  auto data = file.read(offset, size_t(count) * size_t(stream.size + 1) + 4);
   size_t at = 0;
   while (frames.size() < size_t(count) && at + 4 <= data.size() && offset + at < end) {
     auto h = parseHeader(&data[at]);
@@ -261,6 +271,7 @@ std::optional<Mp3StreamFacts> readMp3StreamFacts(const std::string& path) {
   facts.sampleRate = header.sampleRate;
   facts.headerBitrate = header.bitrate;
   facts.lyrics3 = range.lyrics3;
+  facts.fileSize = file.size();
   facts.audioBytes = range.end - start;
   const double samplesPerSecond = header.sampleRate;
 
@@ -289,7 +300,7 @@ std::optional<Mp3StreamFacts> readMp3StreamFacts(const std::string& path) {
   for (uint64_t quarter = 1; quarter <= 3; ++quarter) {
     uint64_t at = start + (range.end - start) * quarter / 4;
     if (auto synced = resync(file, at, range.end, header)) {
-      auto more = sampleFrames(file, *synced, range.end, header, 32);
+      auto more = sampleFrames(file, *synced, range.end, header, 8);
       sampled.insert(sampled.end(), more.begin(), more.end());
     }
   }

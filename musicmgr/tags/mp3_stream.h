@@ -16,6 +16,7 @@ struct Mp3StreamFacts {
   int averageBitrate = 0;       // bit/s over the whole stream
   double seconds = 0;           // play time
   uint64_t audioBytes = 0;      // between the tags
+  uint64_t fileSize = 0;
   bool lyrics3 = false;         // a Lyrics3 block before the ID3v1 tag
 };
 
