@@ -17,8 +17,8 @@
 #include "mp3_corpus.h"
 #include "orin/platform/library.h"
 #include "orin/shelfdb/shelfdb.h"
-#include "song_adder.h"
-#include "song_list.h"
+#include "library/song_adder.h"
+#include "library/song_list.h"
 #include "tag_service.h"
 
 namespace {
@@ -101,7 +101,7 @@ BENCHMARK(BM_AddSongs)->Name("add/songs")->Unit(benchmark::kMillisecond)->Iterat
 
 // A library of 100,000 songs sorted by artist, and a list showing it.
 CSongList& bigList() {
-  static SongListSettings settings;
+  static AppSettings settings;
   static CSongList* list = [] {
     openDatabase("big.db");
     std::vector<SongInfo> songs;

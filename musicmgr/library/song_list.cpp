@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "orin/common/program_text.h"
 #include "orin/common/win_messages.h"
 #include "orin/platform/library.h"
 #include "orin/shelfdb/shelfdb.h"
@@ -63,7 +64,7 @@ int columnOfKey(int key) { return key >= kKeyFileName && key <= kKeyGenre ? key 
 
 }  // namespace
 
-CSongList::CSongList(SongListSettings& settings, Hooks hooks, std::string programFolder, QWidget* parent)
+CSongList::CSongList(AppSettings& settings, Hooks hooks, std::string programFolder, QWidget* parent)
     : QTreeView(parent),
       m_settings(settings),
       m_hooks(std::move(hooks)),
@@ -86,13 +87,19 @@ CSongList::CSongList(SongListSettings& settings, Hooks hooks, std::string progra
 
 CSongList::~CSongList() = default;
 
-QString CSongList::lang(const char* name) const { return m_hooks.text ? m_hooks.text(name) : QString(); }
+QString CSongList::lang(const char* name) const {
+  return m_hooks.text ? m_hooks.text(name) : common::LoadLangString(name);
+}
 
 void CSongList::setupColumns() {
   std::array<QString, kSongColumnCount> headers;
   for (int column = 0; column < kSongColumnCount; ++column) headers[size_t(column)] = lang(kHeaderNames[column]);
   m_model.setHeaders(headers);
   for (int column = 0; column < kSongColumnCount; ++column) setColumnWidth(column, kColumnWidths[column]);
+}
+
+int CSongList::showMessage(const QString& text, unsigned style) {
+  return m_hooks.message ? m_hooks.message(text, style) : common::ShowMessage(text, style, this);
 }
 
 SongAddContext CSongList::addContext() const {
@@ -338,8 +345,7 @@ void CSongList::reportFailures(const SongAddResult& result) {
   QStringList parts;
   if (!result.unreadable.empty()) parts << section("IDS_MSG_TAGREAD_FAILED", result.unreadable);
   if (!result.unplayable.empty()) parts << section("IDS_MSG_CANNOT_PLAYFILE", result.unplayable);
-  if (!parts.isEmpty() && m_hooks.message)
-    m_hooks.message(parts.join("\n\n"), common::MB_ICONEXCLAMATION);
+  if (!parts.isEmpty()) showMessage(parts.join("\n\n"), common::MB_ICONEXCLAMATION);
 }
 
 void CSongList::AddItems(const QString& target, int mode) {
@@ -385,7 +391,7 @@ int CSongList::DeleteSelected() {
   }
   if (paths.empty()) return 1;
   const char* question = m_strLibName == mainName() ? "IDS_MSG_DELETEITEM_CONFIRM_MAINLIB" : "IDS_MSG_DELETEITEM_CONFIRM";
-  int answer = m_hooks.message ? m_hooks.message(lang(question), common::MB_YESNO | common::MB_ICONEXCLAMATION) : 0;
+  int answer = showMessage(lang(question), common::MB_YESNO | common::MB_ICONEXCLAMATION);
   if (answer != common::IDYES) return 0;
   DeleteItems(paths, 1, 0, 0);
   UpdateInfoView();

@@ -11,27 +11,20 @@
 #include <vector>
 
 #include "orin/shelfdb/records.h"
+#include "settings/app_settings.h"
 #include "song_adder.h"
 #include "song_folder_search.h"
 #include "song_list_model.h"
 
 namespace orin::musicmgr {
 
-// The settings the song list reads and changes (same names as the program's settings record).
-struct SongListSettings {
-  std::string latestSongDate;
-  int32_t latestSongCount = 100;
-  int32_t latestSongModify = 0;
-  int32_t searchTag = 0;
-  std::string addItemFolder;
-};
-
 class CSongList : public QTreeView {
   Q_OBJECT
  public:
   struct Hooks {
-    std::function<QString(std::string_view name)> text;               // language text by IDS_ name
-    std::function<int(const QString& text, unsigned style)> message;  // message box; the pressed button
+    // Language text by IDS_ name and the message box (the program's own when not set).
+    std::function<QString(std::string_view name)> text;
+    std::function<int(const QString& text, unsigned style)> message;  // the pressed button
     std::function<void(const QString& summary)> showSummary;
     std::function<void(bool isPhone)> phoneListShown;
     std::function<void(const SongInfo* song)> showNowPlaying;  // nullptr clears the display
@@ -46,7 +39,7 @@ class CSongList : public QTreeView {
   };
 
   // programFolder holds Tagsmith (ending in '/'); empty = the program's own folder.
-  CSongList(SongListSettings& settings, Hooks hooks, std::string programFolder = {}, QWidget* parent = nullptr);
+  CSongList(AppSettings& settings, Hooks hooks, std::string programFolder = {}, QWidget* parent = nullptr);
   ~CSongList() override;
 
   int RefreshItems(const QString& name, int isPhone, int isPlaylist, int isSearch);
@@ -73,6 +66,7 @@ class CSongList : public QTreeView {
 
  private:
   QString lang(const char* name) const;
+  int showMessage(const QString& text, unsigned style);
   QString mainName() const { return lang("IDS_LIB_MAIN"); }
   QString latestName() const { return lang("IDS_LIB_LATEST"); }
   SongAddContext addContext() const;
@@ -86,7 +80,7 @@ class CSongList : public QTreeView {
                       const QString& target, int showNow);
   int playImage(bool ticked, bool playing) const;
 
-  SongListSettings& m_settings;
+  AppSettings& m_settings;
   Hooks m_hooks;
   std::string m_programFolder;
   CSongListModel m_model;

@@ -26,13 +26,13 @@ TEST_F(OrinMusicTest, AddsListsAndDescribesSongs) {
 
   std::string output;
   EXPECT_EQ(run({"--db", db, "add", home().file("music")}, &output), 0);
-  EXPECT_NE(output.find("2 songs added to Library"), std::string::npos) << output;
+  EXPECT_NE(output.find("2 songs added to Music Library"), std::string::npos) << output;
   EXPECT_EQ(run({"--db", db, "add", home().file("music/a.mp3")}), 0);  // known: nothing to do
   EXPECT_EQ(run({"--db", db, "list"}, &output), 0);
   EXPECT_NE(output.find(home().file("music/a.mp3") + "\t\t\t\tOther\t00:05\t"), std::string::npos) << output;
   EXPECT_NE(output.find("\t02:05\t"), std::string::npos) << output;
   EXPECT_EQ(run({"--db", db, "libraries"}, &output), 0);
-  EXPECT_EQ(output, "Library\nLatest Songs\n");
+  EXPECT_EQ(output, "Music Library\nLatest Songs\n");
   EXPECT_EQ(run({"info", home().file("music/sub/b.mp3")}, &output), 0);
   EXPECT_NE(output.find("bitrate: 223 kbit/s (VBR)\n"), std::string::npos) << output;
   EXPECT_NE(output.find("length: 02:05\n"), std::string::npos) << output;

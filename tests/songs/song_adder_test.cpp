@@ -1,7 +1,7 @@
 // Adding files to a real database with real MP3 files.
 #include <filesystem>
 
-#include "song_adder.h"
+#include "library/song_adder.h"
 #include "songs_fixture.h"
 #include "tag_service.h"
 

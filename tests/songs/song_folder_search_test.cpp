@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "song_folder_search.h"
+#include "library/song_folder_search.h"
 #include "test_home.h"
 
 namespace fs = std::filesystem;

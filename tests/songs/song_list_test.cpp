@@ -5,7 +5,7 @@
 
 #include "orin/common/win_messages.h"
 #include "qt_app.h"
-#include "song_list.h"
+#include "library/song_list.h"
 #include "songs_fixture.h"
 
 using namespace orin::test;
@@ -61,7 +61,7 @@ class SongListTest : public SongsTest {
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 
-  SongListSettings settings;
+  AppSettings settings;
   std::unique_ptr<CSongList> list;
   std::vector<QString> messages;
   int answer = orin::common::IDYES;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "song_rules.h"
+#include "library/song_rules.h"
 
 using namespace orin::musicmgr;
 

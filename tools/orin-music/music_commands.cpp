@@ -9,9 +9,9 @@
 #include "orin/platform/library.h"
 #include "orin/platform/registry.h"
 #include "orin/shelfdb/shelfdb.h"
-#include "song_adder.h"
-#include "song_folder_search.h"
-#include "song_rules.h"
+#include "library/song_adder.h"
+#include "library/song_folder_search.h"
+#include "library/song_rules.h"
 #include "tag_service.h"
 
 namespace orin::tools {
@@ -50,7 +50,7 @@ bool openDatabase(const MusicCommand& command, Library& names, FILE* err) {
   common::LangText lang(folder + "vibo.opt", "ORINMUSICSW");
   names.main = lang.text("IDS_LIB_MAIN").toStdString();
   names.latest = lang.text("IDS_LIB_LATEST").toStdString();
-  if (names.main.empty()) names.main = "Library";
+  if (names.main.empty()) names.main = "Music Library";
   if (names.latest.empty()) names.latest = "Latest Songs";
   std::string db = command.db.empty() ? folder + "vibo.db" : command.db;
   DB_SetDBFilename(db);
