@@ -1,0 +1,72 @@
+#include "hub_link_core.h"
+
+#include <cstring>
+
+#include "LinkCore.h"
+#include "orin/platform/library.h"
+
+namespace orin::launcher {
+
+namespace {
+
+constexpr const char* kLibrary = "Common/LinkCore.dll";
+
+// The library for the span of one call.
+class LinkCoreLibrary {
+ public:
+  LinkCoreLibrary() : module_(platform::LoadLibrary(kLibrary)) {}
+  ~LinkCoreLibrary() {
+    if (module_) platform::FreeLibrary(module_);
+  }
+  LinkCoreLibrary(const LinkCoreLibrary&) = delete;
+  LinkCoreLibrary& operator=(const LinkCoreLibrary&) = delete;
+
+  template <class Function>
+  Function bind(const char* name) const {
+    return module_ ? reinterpret_cast<Function>(platform::GetProcAddress(module_, name)) : nullptr;
+  }
+
+ private:
+  platform::ModuleHandle module_;
+};
+
+template <size_t N>
+std::string field(const char (&text)[N]) {
+  return std::string(text, strnlen(text, N));
+}
+
+PhoneRecord recordOf(const ConnCommData& data) { return {field(data.device), field(data.phone)}; }
+
+}  // namespace
+
+std::optional<CheckResult> connIsEnableConnected() {
+  LinkCoreLibrary library;
+  auto check = library.bind<PFN_Conn_RecordArg>("Conn_IsEnableConnected");
+  if (!check) return std::nullopt;
+  ConnCommData data{};
+  const int result = check(&data);
+  return CheckResult{result, recordOf(data)};
+}
+
+std::optional<int> connDivisionDevice() {
+  LinkCoreLibrary library;
+  auto division = library.bind<PFN_Conn_NoArgs>("Conn_DivisionDevice");
+  if (!division) return std::nullopt;
+  return division();
+}
+
+std::optional<PhoneRecord> getConnCommData() {
+  LinkCoreLibrary library;
+  auto get = library.bind<PFN_Conn_RecordArg>("GetConnCommData");
+  if (!get) return std::nullopt;
+  ConnCommData data{};
+  get(&data);
+  return recordOf(data);
+}
+
+void connDisConnectPhone() {
+  LinkCoreLibrary library;
+  if (auto disconnect = library.bind<PFN_Conn_NoArgs>("Conn_DisConnectPhone")) disconnect();
+}
+
+}  // namespace orin::launcher

@@ -1,0 +1,36 @@
+#include "hubmate_app.h"
+
+#include <QApplication>
+#include <filesystem>
+
+#include "hubmate_dlg.h"
+#include "orin/common/single_instance.h"
+
+namespace orin::launcher {
+
+bool isTrayCommandLine(const QStringList& arguments) {
+  return arguments.join(QLatin1Char(' ')) == QLatin1String("/tray");
+}
+
+int runHubmate(const QStringList& arguments, const std::string& programDir) {
+  common::SingleInstance instance(kLauncherMutex);
+  if (!instance.isFirst()) {
+    common::SingleInstance::bringForward(kLauncherTitle);
+    return 0;
+  }
+  // The launcher works from its own folder (the suite's base folder), where
+  // it finds "Common/LinkCore.dll", however it was started.
+  std::error_code ignored;
+  std::filesystem::current_path(programDir, ignored);
+
+  QApplication::setQuitOnLastWindowClosed(false);
+  CHubmateDlg dialog(isTrayCommandLine(arguments),
+                     (std::filesystem::path(programDir) / "config.ini").string(),
+                     (std::filesystem::path(programDir) / "locale").string());
+  QObject::connect(&dialog, &CHubmateDlg::ended, qApp, &QCoreApplication::quit);
+  if (!dialog.OnInitDialog()) return 1;
+  if (!dialog.m_bTrayMode) dialog.show();
+  return QApplication::exec();
+}
+
+}  // namespace orin::launcher
