@@ -64,7 +64,7 @@ struct Candidate {
 struct Probe {
   int result = ATCM_RETURN_NOANSWER;
   std::string model;
-  bool refused = false;  // the port was held by another program
+  bool refused = false;  // the port could not be opened
 };
 
 std::string portTextOf(const PortInfo& entry) {
@@ -118,7 +118,7 @@ Probe probeModel(int portNumber, const std::atomic<bool>* cancel) {
   channel.setPort(portNumber);
   channel.setCancel(cancel);
   probe.result = channel.ProbeModel(probe.model);
-  probe.refused = probe.result == ATCM_RETURN_PORTFAIL && platform::lastError() == platform::kErrorAccessDenied;
+  probe.refused = probe.result == ATCM_RETURN_PORTFAIL;
   return probe;
 }
 
@@ -160,14 +160,8 @@ std::vector<Probe> probeAll(const std::vector<Candidate>& candidates, const std:
 }
 
 BusyPort busyPortOf(const Candidate& candidate) {
-  BusyPort busy;
-  busy.portText = candidate.portText;
-  busy.devicePath = platform::resolvePortName(portPath(candidate.portNumber)).value_or("");
-  if (!busy.devicePath.empty()) {
-    for (pid_t pid : platform::portHolders(busy.devicePath))
-      busy.holders.emplace_back(pid, platform::processExecutable(pid));
-  }
-  return busy;
+  const std::string devicePath = platform::resolvePortName(portPath(candidate.portNumber)).value_or("");
+  return BusyPort{candidate.portText, platform::diagnosePortAccess(devicePath)};
 }
 
 // The OBEX port of the phone: the last such entry of the list.
@@ -249,13 +243,19 @@ SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData
   }
 
   const auto candidates = selectCandidates(*list, kind);
+  outcome.candidatePorts = candidates.size();
   const auto probes = probeAll(candidates, cancel);
   std::optional<std::string> imei;
   for (size_t i = 0; i < candidates.size(); ++i) {
     const Candidate& candidate = candidates[i];
     if (raised(cancel)) break;
     const Probe& probe = probes[i];
-    if (probe.refused) outcome.busyPorts.push_back(busyPortOf(candidate));
+    if (probe.refused) {
+      BusyPort busy = busyPortOf(candidate);
+      // A port that went away meanwhile is nothing the user can mend.
+      if (busy.diagnosis.reason != platform::PortAccessDiagnosis::Reason::Missing)
+        outcome.busyPorts.push_back(std::move(busy));
+    }
     if (probe.result != ATCM_RETURN_SUCCESS || candidate.kind == PortKind::Infrared) continue;
     std::string portText = candidate.portText;
     std::string modem;

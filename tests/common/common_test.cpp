@@ -7,6 +7,7 @@
 #include "orin/common/html_help.h"
 #include "orin/common/lang_text.h"
 #include "orin/common/message_box.h"
+#include "orin/common/port_problem.h"
 #include "orin/common/orin_base_dialog.h"
 #include "orin/common/registry_key.h"
 #include "orin/common/single_instance.h"
@@ -227,6 +228,37 @@ TEST_F(CommonTest, SecondInstanceBringsTheFirstForward) {
   });
   EXPECT_FALSE(secondIsFirst);
   EXPECT_TRUE(test::pumpUntil([&] { return dialog.isVisible() && !dialog.isMinimized(); }));
+}
+
+}  // namespace
+
+namespace {
+
+using orin::common::describePortProblem;
+using orin::platform::PortAccessDiagnosis;
+
+TEST(PortProblemTest, EachCauseTellsWhatToDo) {
+  PortAccessDiagnosis denied{PortAccessDiagnosis::Reason::NotPermitted, "/dev/ttyACM0", "dialout", {}};
+  const QString deniedText = describePortProblem("COM7", denied);
+  EXPECT_TRUE(deniedText.contains("COM7")) << deniedText.toStdString();
+  EXPECT_TRUE(deniedText.contains("sudo usermod -aG dialout $USER")) << deniedText.toStdString();
+  EXPECT_TRUE(deniedText.contains("log in again")) << deniedText.toStdString();
+
+  PortAccessDiagnosis modemManager{PortAccessDiagnosis::Reason::HeldByModemManager, "/dev/ttyACM0", {}, {}};
+  const QString mmText = describePortProblem("COM7", modemManager);
+  EXPECT_TRUE(mmText.contains("ModemManager")) << mmText.toStdString();
+  EXPECT_TRUE(mmText.contains("85-orin-phone.rules")) << mmText.toStdString();
+
+  PortAccessDiagnosis held{PortAccessDiagnosis::Reason::HeldByProcesses, "/dev/ttyACM0", {}, {{42, "/usr/bin/minicom"}}};
+  EXPECT_TRUE(describePortProblem("COM7", held).contains("minicom (process 42)"));
+  PortAccessDiagnosis unknown{PortAccessDiagnosis::Reason::Unknown, "/dev/ttyACM0", {}, {}};
+  EXPECT_TRUE(describePortProblem("COM7", unknown).contains("using it: ?"));
+
+  // A program's own language text replaces the English one.
+  const QString own = describePortProblem("COM7", denied, [](const char* name) {
+    return QString(name) == "IDS_PORT_DENIED" ? QString("%1|%2|%3") : QString();
+  });
+  EXPECT_EQ(own, "COM7|/dev/ttyACM0|dialout");
 }
 
 }  // namespace

@@ -267,10 +267,11 @@ TEST_F(SearchTest, BusyPortIsReportedWithItsHolder) {
   ASSERT_EQ(s.outcome.busyPorts.size(), 1u);
   const BusyPort& busy = s.outcome.busyPorts[0];
   EXPECT_EQ(busy.portText, phone.com(0));
-  EXPECT_EQ(busy.devicePath, phone.path(0));
-  ASSERT_EQ(busy.holders.size(), 1u);
-  EXPECT_EQ(busy.holders[0].first, phone.pid());
-  EXPECT_NE(busy.holders[0].second.find("orin-virtual-phone"), std::string::npos);
+  EXPECT_EQ(busy.diagnosis.devicePath, phone.path(0));
+  EXPECT_EQ(busy.diagnosis.reason, platform::PortAccessDiagnosis::Reason::HeldByProcesses);
+  ASSERT_EQ(busy.diagnosis.holders.size(), 1u);
+  EXPECT_EQ(busy.diagnosis.holders[0].first, phone.pid());
+  EXPECT_NE(busy.diagnosis.holders[0].second.find("orin-virtual-phone"), std::string::npos);
 }
 
 TEST_F(SearchTest, ScanErrorsEndTheSearchInAnOrderlyWay) {

@@ -142,6 +142,14 @@ TEST_F(WizardFlowTest, NoPhoneFailsThenBackSearchesAgain) {
   EXPECT_EQ(connValue("CONN_PHONE"), std::nullopt);
 }
 
+TEST_F(WizardFlowTest, ABluetoothSearchWithoutAnyPortSaysHowToBindOne) {
+  auto dialog = openWizard(false);
+  ASSERT_EQ(search(*dialog, "bluetoothButton"), "failurePage");
+  auto* notes = child<QLabel>(*dialog, "busyPortText");
+  EXPECT_TRUE(notes->isVisibleTo(dialog.get()));
+  EXPECT_TRUE(notes->text().contains("rfcomm bind")) << notes->text().toStdString();
+}
+
 TEST_F(WizardFlowTest, FailurePageNamesTheProgramHoldingThePort) {
   auto phone = startPhone({"--link", "usb", "--fault", "busy"}, 2);
   auto dialog = openWizard(false);

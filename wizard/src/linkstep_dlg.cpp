@@ -8,6 +8,7 @@
 
 #include "link_core.h"
 #include "orin/common/html_help.h"
+#include "orin/common/port_problem.h"
 
 namespace orin::wizard {
 
@@ -214,7 +215,7 @@ void CLinkstepDlg::searchFinished() {
   const SearchResult& result = search_.result();
   flow_.setRows(result.rows);
   fillResultRows();
-  showBusyPorts(result.phones.empty() ? result.busyPorts : std::vector<BusyPortNote>{});
+  showFailureNotes(result);
   sendMessage(result.phones.empty() ? WM_SHOW_FAILURE : WM_SHOW_RESULT);
 }
 
@@ -235,16 +236,13 @@ void CLinkstepDlg::fillResultRows() {
   }
 }
 
-void CLinkstepDlg::showBusyPorts(const std::vector<BusyPortNote>& busy) {
+void CLinkstepDlg::showFailureNotes(const SearchResult& result) {
   QStringList lines;
-  for (const BusyPortNote& note : busy) {
-    QStringList holders;
-    for (const std::string& holder : note.holders) holders << q(holder);
-    QString line = text("IDS_FAILPAGE_PORTBUSY");
-    if (line.isEmpty()) line = QStringLiteral("%1: %2");
-    lines << line.arg(q(note.port), holders.isEmpty() ? QStringLiteral("?") : holders.join(", "));
-  }
-  failurePage_->busyPorts->setText(lines.join('\n'));
+  if (result.phones.empty() && result.candidatePorts == 0 && flow_.cableKind() == kKindBluetooth)
+    lines << text("IDS_FAILPAGE_BTBIND");
+  for (const BusyPortNote& note : result.phones.empty() ? result.busyPorts : std::vector<BusyPortNote>{})
+    lines << common::describePortProblem(q(note.port), note.diagnosis, [this](const char* name) { return text(name); });
+  failurePage_->busyPorts->setText(lines.join("\n\n"));
   failurePage_->busyPorts->setVisible(!lines.isEmpty());
 }
 

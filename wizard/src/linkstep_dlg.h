@@ -67,7 +67,9 @@ class CLinkstepDlg : public common::COrinBaseDialog {
   void onSecurityOk();
   void searchFinished();
   void fillResultRows();
-  void showBusyPorts(const std::vector<BusyPortNote>& busy);
+  // The failure page's notes: ports that could not be opened and why, and
+  // how to bind a Bluetooth serial port when a Bluetooth search had none.
+  void showFailureNotes(const SearchResult& result);
   void leaveSecurityPage();
   void openSecuritySession();
   void checkedCode(SecurityCheck::Outcome outcome);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <exception>
-#include <filesystem>
 
 #include "orin/connlib/discovery.h"
 #include "orin/platform/debug.h"
@@ -27,13 +26,9 @@ SearchResult searchPhones(int kind, const std::atomic<bool>* cancel) {
       },
       cancel);
   for (const std::string& error : outcome.usbScanErrors) ScanLog::append(error);
-  for (const connlib::BusyPort& busy : outcome.busyPorts) {
-    BusyPortNote note{busy.portText, {}};
-    for (const auto& [pid, name] : busy.holders)
-      note.holders.push_back(std::filesystem::path(name).filename().string() + " (process " +
-                             std::to_string(pid) + ")");
-    result.busyPorts.push_back(std::move(note));
-  }
+  for (const connlib::BusyPort& busy : outcome.busyPorts)
+    result.busyPorts.push_back({busy.portText, busy.diagnosis});
+  result.candidatePorts = outcome.candidatePorts;
   result.rows = fillResultRows(result.phones);
   return result;
 }

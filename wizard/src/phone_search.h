@@ -7,19 +7,21 @@
 #include <vector>
 
 #include "found_phone.h"
+#include "orin/platform/port_access.h"
 
 namespace orin::wizard {
 
-// A candidate port that was skipped because another process holds it.
+// A candidate port that could not be opened, and why.
 struct BusyPortNote {
   std::string port;
-  std::vector<std::string> holders;  // "NAME (process PID)"
+  platform::PortAccessDiagnosis diagnosis;
 };
 
 struct SearchResult {
   std::vector<FoundPhone> phones;
   ResultRows rows;
   std::vector<BusyPortNote> busyPorts;
+  size_t candidatePorts = 0;
 };
 
 // The search itself, on the calling thread: finds the phones of the cable

@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "LinkCore.h"
+#include "orin/platform/port_access.h"
 
 namespace orin::connlib {
 
-// A candidate that was skipped because another program held its port.
+// A candidate whose port could not be opened: another program held it or
+// the user may not open it; the diagnosis tells which.
 struct BusyPort {
-  std::string portText;    // "COM5"
-  std::string devicePath;  // the device the port name leads to; empty when unknown
-  std::vector<std::pair<pid_t, std::string>> holders;  // pid, program path
+  std::string portText;  // "COM5"
+  platform::PortAccessDiagnosis diagnosis;
 };
 
 struct SearchOutcome {
@@ -27,6 +28,8 @@ struct SearchOutcome {
   // Windows version could not be read (USB and IrDA searches).
   int result = 2;
   std::vector<BusyPort> busyPorts;
+  // How many ports of the cable kind were probed.
+  size_t candidatePorts = 0;
   // Messages of the device scans that failed (the wizard logs them).
   std::vector<std::string> usbScanErrors;
 };
