@@ -133,19 +133,18 @@ std::vector<SongItem> CSongList::itemsOf(const std::vector<SongInfo>& songs) con
 
 void CSongList::applyBackground(uint32_t color) {
   m_nBackground = color;
-  QPalette palette = viewport()->palette();
-  QColor base = QApplication::palette(this).color(QPalette::Base);
-  if (color != kPlainBackground) {
-    QColor named(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-    if (base.lightness() < 128) {  // a dark theme: the same tint, blended into the base
-      named = QColor((base.red() * 85 + named.red() * 15) / 100, (base.green() * 85 + named.green() * 15) / 100,
-                     (base.blue() * 85 + named.blue() * 15) / 100);
-    }
-    base = named;
+  if (color == kPlainBackground) {
+    setStyleSheet(QString());
+    return;
   }
-  palette.setColor(QPalette::Base, base);
-  viewport()->setPalette(palette);
-  viewport()->update();
+  // A style sheet of the list's own, so that it wins over the program's.
+  QColor tint(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+  QColor base = QApplication::palette(this).color(QPalette::Base);
+  if (base.lightness() < 128)  // a dark theme: the same tint, blended into the base
+    tint = QColor((base.red() * 85 + tint.red() * 15) / 100, (base.green() * 85 + tint.green() * 15) / 100,
+                  (base.blue() * 85 + tint.blue() * 15) / 100);
+  setStyleSheet(QString("QTreeView { background: %1; alternate-background-color: %2; }")
+                    .arg(tint.name(), tint.darker(104).name()));
 }
 
 void CSongList::applySort(SongSort sort, bool showArrow) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -17,6 +18,7 @@
 #include "app/start_rules.h"
 #include "commands/command_ids.h"
 #include "commands/main_menu.h"
+#include "library/song_list.h"
 #include "library_pane.h"
 #include "orin/common/html_help.h"
 #include "orin/common/message_box.h"
@@ -103,6 +105,7 @@ void COrinMusicSWDlg::createControls() {
   m_pMainMenu = new MainMenu([this](int command) { OnCommand(command); }, this);
   m_pLibraryPane = new LibraryPane(*m_pLibraryList, this);
   m_pSongPane = new SongPane(this);
+  createSongList();
   m_pPlayerBar = new PlayerBar(post, this);
   m_pSummary = new QLabel(this);
   m_pSummary->setObjectName("Summary");
@@ -204,12 +207,26 @@ void COrinMusicSWDlg::refreshCommandStates() {
   m_pMainMenu->MenuCheck(ID_PLAY_REPEAT_ALL, m_settings.repeat == 2, true);
 }
 
-bool COrinMusicSWDlg::refreshSongs(const QString& name, bool isPhone, bool) {
+void COrinMusicSWDlg::createSongList() {
+  CSongList::Hooks hooks;
+  hooks.showSummary = [this](const QString& text) {
+    if (m_pSummary) m_pSummary->setText(text);
+  };
+  hooks.isPhoneLibraryName = [this](const QString& name) { return m_pLibraryList->IsPhoneLibraryName(name); };
+  // Phone memories and playlists are listed once the phone transfer fills them.
+  hooks.phoneRows = [](const QString&, bool) { return std::optional<std::vector<SongItem>>(std::vector<SongItem>{}); };
+  m_pSongList = new CSongList(m_settings, std::move(hooks), m_options.programDir + "/");
+  m_pSongPane->setSongList(m_pSongList);
+  connect(m_pSongPane->searchField(), &QLineEdit::textChanged, this, [this](const QString& text) {
+    m_pSongList->setSearchText(text);
+    if (!m_pSongList->libraryName().isEmpty() && !m_pSongList->isPhoneList())
+      m_pSongList->RefreshItems(m_pSongList->libraryName(), 0, 0, 1);
+  });
+}
+
+bool COrinMusicSWDlg::refreshSongs(const QString& name, bool isPhone, bool isPlaylist) {
   m_pSongPane->setLibraryTitle(name);
-  std::vector<SongInfo> songs;
-  if (!isPhone && !DB_GetListInfo(name.toStdString(), songs)) return false;
-  m_pSongPane->showSongs(songs);
-  m_pSummary->setText(QString::number(songs.size()) + " " + LoadLangString("IDS_LISTINFOVIEW_SONGS"));
+  if (!m_pSongList->RefreshItems(name, isPhone, isPlaylist, 0)) return false;
   if (m_pMainMenu) refreshCommandStates();
   return true;
 }
@@ -226,6 +243,8 @@ void COrinMusicSWDlg::OnCommand(int command) {
       m_pLibraryList->DeleteCategory();
       return refreshCommandStates();
     case ID_CAT_EXIT: return reject();
+    case ID_CAT_ADD_FILES_LIBRARY: return m_pSongList->AddItems(QString(), 0);
+    case ID_CAT_ADD_FOLDER_LIBRARY: return m_pSongList->AddItems(QString(), 1);
     case ID_PLAY_RANDOM: return toggleRandom();
     case ID_PLAY_REPEAT_NONE: return setRepeat(0);
     case ID_PLAY_REPEAT_ALL: return setRepeat(2);

@@ -19,6 +19,7 @@ class QSplitter;
 
 namespace orin::musicmgr {
 
+class CSongList;
 class CSplashWnd;
 class LibraryPane;
 class MainMenu;
@@ -48,6 +49,7 @@ class COrinMusicSWDlg : public common::COrinBaseDialog {
   CLibraryList& libraryList() { return *m_pLibraryList; }
   LibraryPane* libraryPane() const { return m_pLibraryPane; }
   SongPane* songPane() const { return m_pSongPane; }
+  CSongList* songList() const { return m_pSongList; }
   PlayerBar* playerBar() const { return m_pPlayerBar; }
   MainMenu* mainMenu() const { return m_pMainMenu; }
   const PhoneState& phoneState() const { return m_phone; }
@@ -81,6 +83,7 @@ class COrinMusicSWDlg : public common::COrinBaseDialog {
   void applyStyle();
   void hideSplash();
   void refreshCommandStates();
+  void createSongList();
   bool refreshSongs(const QString& name, bool isPhone, bool isPlaylist);
   void ReMakeMenuAddToCategory();
   void newCategory();
@@ -101,6 +104,7 @@ class COrinMusicSWDlg : public common::COrinBaseDialog {
   std::unique_ptr<CSplashWnd> m_pSplash;
   LibraryPane* m_pLibraryPane = nullptr;
   SongPane* m_pSongPane = nullptr;
+  CSongList* m_pSongList = nullptr;
   PlayerBar* m_pPlayerBar = nullptr;
   MainMenu* m_pMainMenu = nullptr;
   QLabel* m_pSummary = nullptr;

@@ -67,6 +67,17 @@ SongPane::SongPane(QWidget* parent) : QWidget(parent) {
 
 void SongPane::setSongModel(QAbstractItemModel* model) { m_view->setModel(model); }
 
+void SongPane::setSongList(QTreeView* list) {
+  list->setParent(this);
+  list->setObjectName("SongList");
+  list->setAlternatingRowColors(true);
+  list->header()->setStretchLastSection(true);
+  list->header()->setSectionsMovable(false);
+  delete layout()->replaceWidget(m_view, list);
+  delete m_view;
+  m_view = list;
+}
+
 void SongPane::setLibraryTitle(const QString& title) { m_title->setText(title); }
 
 void SongPane::showSongs(const std::vector<SongInfo>& songs) {

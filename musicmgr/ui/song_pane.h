@@ -22,6 +22,8 @@ class SongPane : public QWidget {
 
   // The song list model to show (the pane does not own it).
   void setSongModel(QAbstractItemModel* model);
+  // Shows this list (the pane takes it) in place of the plain one.
+  void setSongList(QTreeView* list);
   QTreeView* view() const { return m_view; }
   QLineEdit* searchField() const { return m_search; }
   // Title of the library on show.
