@@ -25,7 +25,8 @@ int SliderGeometry::centreOf(int position) const {
 int SliderGeometry::positionAt(int pixel) const {
   const int range = maximum - minimum;
   if (range <= 0 || freeLength() <= 0) return minimum;
-  return minimum + static_cast<int>(static_cast<double>(pixel - firstCentre()) / freeLength() * range);
+  // Exact in integers: a thumb placed for a position reads back the same.
+  return minimum + static_cast<int>(static_cast<long long>(pixel - firstCentre()) * range / freeLength());
 }
 
 CSkinSlider::CSkinSlider(int controlId, Qt::Orientation orientation, Post post, QWidget* parent)

@@ -18,6 +18,10 @@ namespace orin::test {
 class ViboTest : public HomeTest {
  protected:
   ViboTest() : programDir_(home().path() / "Vibo") {
+    // One roomy screen, so window sizes are not held by a small default.
+    static const std::string platform =
+        "offscreen:configfile=" + sourceDir() + "/tests/musicmgr/offscreen_screen.json";
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     qtApp();
     std::filesystem::create_directories(programDir_);
     std::filesystem::copy_file(std::filesystem::path(sourceDir()) / "lang" / musicmgr::kLanguageFile,
