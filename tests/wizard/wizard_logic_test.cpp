@@ -42,6 +42,37 @@ TEST(ResultRowsTest, RowsAndPreselection) {
   EXPECT_EQ(one.rows[0]->imei, "356938035643809");
 }
 
+TEST(FlowTest, BackAndNextOfEachPage) {
+  // {page, security mode, security at connect, cable kind, back, next}
+  struct Case {
+    Page page;
+    bool securityMode;
+    bool atConnect;
+    int kind;
+    uint32_t back;
+    uint32_t next;
+  } cases[] = {
+      {Page::Choice, false, false, 0, 0, 0},
+      {Page::Bluetooth, false, false, kKindBluetooth, WM_SHOW_CHOICE, WM_SHOW_SEARCH},
+      {Page::Usb, false, false, kKindUsb, WM_SHOW_CHOICE, WM_SHOW_SEARCH},
+      {Page::Search, false, false, kKindUsb, 0, 0},
+      {Page::Result, false, false, kKindUsb, WM_SHOW_USB, WM_SHOW_COMPLETE},
+      {Page::Result, false, true, kKindBluetooth, WM_SHOW_BLUETOOTH, WM_SHOW_SECURITY},
+      {Page::Failure, false, false, kKindBluetooth, WM_SHOW_BLUETOOTH, 0},
+      {Page::Security, false, true, kKindUsb, WM_SHOW_RESULT, 0},
+      {Page::PhoneInfo, false, true, kKindUsb, WM_SHOW_RESULT, WM_SHOW_COMPLETE},
+      {Page::Complete, false, false, kKindUsb, WM_SHOW_RESULT, WM_FINISH},
+      {Page::Complete, true, false, 0, WM_SHOW_PHONEINFO, WM_FINISH},
+      {Page::None, false, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    LinkstepFlow flow(c.securityMode, c.atConnect);
+    flow.setCableKind(c.kind);
+    EXPECT_EQ(flow.backFrom(c.page), c.back) << static_cast<int>(c.page) << " mode " << c.securityMode;
+    EXPECT_EQ(flow.nextFrom(c.page), c.next) << static_cast<int>(c.page) << " mode " << c.securityMode;
+  }
+}
+
 TEST(TransportCodeTest, ModelTableAndDevice) {
   struct Case {
     const char* model;

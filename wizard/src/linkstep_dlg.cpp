@@ -221,18 +221,25 @@ void CLinkstepDlg::searchFinished() {
 
 void CLinkstepDlg::fillResultRows() {
   flow_.clearChoice();
+  clearRowButtons();
   for (size_t i = 0; i < resultPage_->rows.size(); ++i) {
     QRadioButton* button = resultPage_->rows[i];
     const auto& row = flow_.rows().rows[i];
-    button->setAutoExclusive(false);
-    button->setChecked(false);
-    button->setAutoExclusive(true);
     button->setVisible(row.has_value());
     if (row) button->setText(QStringLiteral("%1   (%2)").arg(q(row->phone), q(row->port)));
   }
   if (flow_.rows().preselected) {
     resultPage_->rows[flow_.rows().preselected - 1]->setChecked(true);
     sendMessage(WM_CHOOSE_ROW, flow_.rows().preselected);
+  }
+}
+
+// Unchecks every row; an exclusive group keeps one checked otherwise.
+void CLinkstepDlg::clearRowButtons() {
+  for (QRadioButton* button : resultPage_->rows) {
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(true);
   }
 }
 
@@ -347,41 +354,31 @@ platform::LResult CLinkstepDlg::OnEnd(WParam, LParam) {
 
 // --- buttons ---------------------------------------------------------------
 
+Page CLinkstepDlg::currentPage() const {
+  const QWidget* page = pages_->currentWidget();
+  const std::pair<const QWidget*, Page> pages[] = {
+      {choicePage_, Page::Choice},     {bluetoothPage_, Page::Bluetooth}, {usbPage_, Page::Usb},
+      {searchPage_, Page::Search},     {resultPage_, Page::Result},       {failurePage_, Page::Failure},
+      {completePage_, Page::Complete}, {securityPage_, Page::Security},   {phoneInfoPage_, Page::PhoneInfo}};
+  for (const auto& [widget, name] : pages)
+    if (widget == page) return name;
+  return Page::None;
+}
+
 void CLinkstepDlg::onBack() {
-  QWidget* page = pages_->currentWidget();
-  if (page == bluetoothPage_ || page == usbPage_) {
-    sendMessage(WM_SHOW_CHOICE);
-  } else if (page == resultPage_) {
-    flow_.clearChoice();
-    for (QRadioButton* row : resultPage_->rows) {
-      row->setAutoExclusive(false);
-      row->setChecked(false);
-      row->setAutoExclusive(true);
-    }
-    sendMessage(flow_.cablePage());
-  } else if (page == failurePage_) {
-    sendMessage(flow_.cablePage());
-  } else if (page == securityPage_) {
+  const Page page = currentPage();
+  if (page == Page::Security) {
     if (phoneCalls_.busy()) return;
     leaveSecurityPage();
-    sendMessage(WM_SHOW_RESULT);
-  } else if (page == phoneInfoPage_) {
-    sendMessage(WM_SHOW_RESULT);
-  } else if (page == completePage_) {
-    sendMessage(flow_.completeBack());
+  } else if (page == Page::Result) {
+    flow_.clearChoice();
+    clearRowButtons();
   }
+  if (const uint32_t message = flow_.backFrom(page)) sendMessage(message);
 }
 
 void CLinkstepDlg::onNext() {
-  QWidget* page = pages_->currentWidget();
-  if (page == bluetoothPage_ || page == usbPage_)
-    sendMessage(WM_SHOW_SEARCH);
-  else if (page == resultPage_)
-    sendMessage(flow_.resultNext());
-  else if (page == phoneInfoPage_)
-    sendMessage(WM_SHOW_COMPLETE);
-  else if (page == completePage_)
-    sendMessage(WM_FINISH);
+  if (const uint32_t message = flow_.nextFrom(currentPage())) sendMessage(message);
 }
 
 void CLinkstepDlg::onCancel() {

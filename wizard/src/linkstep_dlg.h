@@ -67,6 +67,8 @@ class CLinkstepDlg : public common::COrinBaseDialog {
   void onSecurityOk();
   void searchFinished();
   void fillResultRows();
+  void clearRowButtons();
+  Page currentPage() const;
   // The failure page's notes: ports that could not be opened and why, and
   // how to bind a Bluetooth serial port when a Bluetooth search had none.
   void showFailureNotes(const SearchResult& result);

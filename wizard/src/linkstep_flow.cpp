@@ -26,6 +26,48 @@ uint32_t LinkstepFlow::completeBack() const {
   return securityMode_ ? WM_SHOW_PHONEINFO : WM_SHOW_RESULT;
 }
 
+uint32_t LinkstepFlow::backFrom(Page page) const {
+  switch (page) {
+    case Page::Bluetooth:
+    case Page::Usb:
+      return WM_SHOW_CHOICE;
+    case Page::Result:
+    case Page::Failure:
+      return cablePage();
+    case Page::Security:
+    case Page::PhoneInfo:
+      return WM_SHOW_RESULT;
+    case Page::Complete:
+      return completeBack();
+    case Page::None:
+    case Page::Choice:
+    case Page::Search:
+      break;
+  }
+  return 0;
+}
+
+uint32_t LinkstepFlow::nextFrom(Page page) const {
+  switch (page) {
+    case Page::Bluetooth:
+    case Page::Usb:
+      return WM_SHOW_SEARCH;
+    case Page::Result:
+      return resultNext();
+    case Page::PhoneInfo:
+      return WM_SHOW_COMPLETE;
+    case Page::Complete:
+      return WM_FINISH;
+    case Page::None:
+    case Page::Choice:
+    case Page::Search:
+    case Page::Failure:
+    case Page::Security:
+      break;
+  }
+  return 0;
+}
+
 bool LinkstepFlow::failureBackEnabled() const {
   return !securityAtConnect_ && !securityMode_ && cableKind_ != 0;
 }

@@ -29,6 +29,9 @@ class SearchPacing {
   int ticks_ = 0;
 };
 
+// The pages of the wizard, as the frame shows them.
+enum class Page { None, Choice, Bluetooth, Usb, Search, Result, Failure, Complete, Security, PhoneInfo };
+
 class LinkstepFlow {
  public:
   LinkstepFlow(bool securityMode, bool securityAtConnect);
@@ -46,6 +49,10 @@ class LinkstepFlow {
   uint32_t cablePage() const;
   uint32_t resultNext() const;
   uint32_t completeBack() const;
+  // The page message that the BACK and NEXT buttons send on a page; 0 when
+  // the button does nothing there.
+  uint32_t backFrom(Page page) const;
+  uint32_t nextFrom(Page page) const;
   // BACK on the failure page: there must be a cable page to go back to.
   bool failureBackEnabled() const;
   // BACK on the security code and phone info pages.
