@@ -6,6 +6,10 @@
 
 #include "tool_catalogue.h"
 
+// The icons are compiled into the launcher's static library, whose resource
+// initialiser the linker would otherwise leave out.
+static void initHubmateIcons() { Q_INIT_RESOURCE(icons); }
+
 namespace orin::launcher {
 
 namespace {
@@ -44,6 +48,8 @@ const char* toolFile(int toolNumber) {
 }
 
 QPixmap render(const char* name, const QColor& accent, const QColor& glyph, int size) {
+  static const bool loaded = (initHubmateIcons(), true);
+  (void)loaded;
   QFile file(QStringLiteral(":/hubmate/icons/%1.svg").arg(QLatin1String(name)));
   file.open(QIODevice::ReadOnly);
   QByteArray svg = file.readAll();

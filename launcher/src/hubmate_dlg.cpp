@@ -42,6 +42,20 @@ constexpr auto kRunningCheckPause = std::chrono::milliseconds(500);
 constexpr auto kSyncStartCheck = std::chrono::milliseconds(1000);
 const QColor kSyncHighlight(50, 50, 255);
 
+// The main window follows the desktop's palette (light or dark); only the
+// status area and the group headers get the suite's accents.
+const char* const kHubStyleSheet = R"(
+#statusArea { border-bottom: 3px solid #f2a91f; }
+QPushButton[groupHeader="true"] {
+  text-align: left; font-weight: bold; padding: 7px 10px;
+  border: 1px solid palette(mid); border-radius: 4px; background: palette(button);
+}
+QPushButton[groupHeader="true"]:hover { border-color: #3b78c2; }
+QListWidget { background: palette(base); border-radius: 4px; }
+QListWidget::item { padding: 4px; border-radius: 4px; }
+QListWidget::item:hover { background: palette(alternate-base); }
+)";
+
 // Text cut to the tray tip's 64 bytes (terminator included), at a
 // character boundary.
 QString cutTip(const QString& text) {
@@ -72,6 +86,7 @@ CHubmateDlg::CHubmateDlg(bool trayMode, std::string configPath, const std::strin
       m_bTrayMode(trayMode ? 1 : 0),
       m_text(catalogueDir),
       m_strConfigPath(std::move(configPath)) {
+  setStyleSheet(kHubStyleSheet);
   mapMessage(WM_CHANGE_DCON, &CHubmateDlg::OnChangeDcon);
   mapMessage(WM_CHANGE_USB, &CHubmateDlg::OnBtnChangeUSBWizard);
   mapMessage(WM_CHANGE_BTH, &CHubmateDlg::OnBtnChangeBTHWizard);
@@ -156,7 +171,7 @@ void CHubmateDlg::buildWindow() {
     auto* header = new QPushButton(this);
     header->setObjectName(QStringLiteral("groupHeader%1").arg(group));
     header->setAutoDefault(false);
-    header->setStyleSheet("text-align: left; font-weight: bold; padding: 6px 10px;");
+    header->setProperty("groupHeader", true);
     connect(header, &QPushButton::clicked, this, [this, group] { OnGroupHeader(group); });
     auto* list = new QListWidget(this);
     list->setObjectName(QStringLiteral("groupList%1").arg(group));
@@ -260,6 +275,7 @@ void CHubmateDlg::RefreshToolLists() {
       if (row.phoneBound && !m_bPhoneConnected) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
     }
   }
+  layout()->activate();
   rebuildMenuBar();
   refreshSyncPanel();
 }

@@ -4,7 +4,9 @@
 
 #include <QStringList>
 
+#include "hub_icons.h"
 #include "hubmate_app.h"
+#include "qt_app.h"
 #include "orin/platform/profile.h"
 #include "suite_config.h"
 #include "test_home.h"
@@ -199,6 +201,30 @@ TEST(CommandLine, OnlyExactlyTrayStartsInTheTray) {
   for (const QStringList& line : {QStringList{}, QStringList{"/TRAY"}, QStringList{"/tray", ""},
                                   QStringList{"/tray "}, QStringList{"/tray", "x"}})
     EXPECT_FALSE(isTrayCommandLine(line)) << line.join('|').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Something was drawn: the SVG was found and rendered.
+bool drawn(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y).alpha() != 0) return true;
+  return false;
+}
+
+TEST(Icons, EveryLookIsDrawnFromItsSvg) {
+  orin::test::qtApp();
+  const QPalette palette;
+  for (int tool = orin::launcher::kVaultkeep; tool <= orin::launcher::kPictor; ++tool)
+    EXPECT_TRUE(drawn(orin::launcher::toolIcon(tool, palette).pixmap(40, 40).toImage())) << tool;
+  for (int status : {1, 2, 3})
+    EXPECT_TRUE(drawn(orin::launcher::statusPixmap(status, palette, 40).toImage())) << status;
+  for (bool ready : {false, true})
+    EXPECT_TRUE(drawn(orin::launcher::trayIcon(ready, palette).pixmap(22, 22).toImage()));
+  EXPECT_TRUE(drawn(orin::launcher::appIcon().pixmap(32, 32).toImage()));
 }
 
 }  // namespace
