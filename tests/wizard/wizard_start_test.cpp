@@ -1,6 +1,8 @@
 // The wizard's start-up rules, with the real Linkstep program where a second
 // process is part of the rule.
+#include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "linkstep_app.h"
 #include "orin/common/message_box.h"
@@ -26,6 +28,31 @@ TEST_F(WizardStartTest, MissingLanguageFileIsReportedAndEndsTheWizard) {
   EXPECT_EQ(shown->caption, "Connection Wizard");
   EXPECT_EQ(shown->text, "Can not find Linkstep language resource file.\n\nCan not start Linkstep !!");
   EXPECT_EQ(shown->style, common::MB_ICONEXCLAMATION);
+}
+
+TEST_F(WizardStartTest, AnyArgumentStartsTheSecurityCheck) {
+  const struct {
+    QStringList arguments;
+    const char* firstPage;
+  } cases[] = {
+      {{}, "choicePage"},
+      {{""}, "choicePage"},
+      {{"-SECURITY"}, "securityPage"},
+      {{"anything"}, "securityPage"},
+  };
+  for (const auto& c : cases) {
+    QString shown;
+    // The program's entry runs the wizard modally: look at it, then close it.
+    QTimer::singleShot(0, [&] {
+      pumpUntil([] { return QApplication::activeModalWidget() != nullptr; });
+      if (auto* dialog = qobject_cast<wizard::CLinkstepDlg*>(QApplication::activeModalWidget())) {
+        shown = dialog->currentPageName();
+        dialog->reject();
+      }
+    });
+    EXPECT_EQ(wizard::runLinkstep(c.arguments, binDir()), 0);
+    EXPECT_EQ(shown, c.firstPage) << c.arguments.join(' ').toStdString();
+  }
 }
 
 TEST_F(WizardStartTest, MissingInstallValuesEndSilently) {
