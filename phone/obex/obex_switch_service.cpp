@@ -28,12 +28,11 @@ bool startsCommand(char c) { return c == 'A' || c == 'a' || c == '\r' || c == '\
 }  // namespace
 
 ObexSwitchService::ObexSwitchService(std::unique_ptr<PortService> modem,
-                                     std::unique_ptr<ObexPortService> obex, Entry entry)
-    : modem_(std::move(modem)), obex_(std::move(obex)), entry_(entry) {}
+                                     std::unique_ptr<ObexPortService> obex)
+    : modem_(std::move(modem)), obex_(std::move(obex)) {}
 
 bool ObexSwitchService::startsObexConnect(char c) const {
-  return entry_ == Entry::SwitchCommandOrConnect && static_cast<uint8_t>(c) == obex::kOpConnect &&
-         isBlank(line_);
+  return static_cast<uint8_t>(c) == obex::kOpConnect && isBlank(line_);
 }
 
 void ObexSwitchService::onBytes(std::string_view bytes, PortOutput& out) {

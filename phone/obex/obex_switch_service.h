@@ -1,10 +1,9 @@
 #pragma once
 // A phone port that takes AT commands until it is switched to OBEX, then
-// speaks OBEX to the file store:
-//   - a Bluetooth phone's serial port (or a USB phone's modem port) switches
-//     on "AT+CPROT=0", answered with "CONNECT";
-//   - a USB phone's OBEX interface also switches when an OBEX CONNECT packet
-//     arrives in place of a command, and answers it.
+// speaks OBEX to the file store. It switches on "AT+CPROT=0", answered with
+// "CONNECT", and when an OBEX CONNECT packet arrives in place of a command
+// (answered by the store), as a phone's OBEX interface and Bluetooth file
+// transfer port do.
 // It takes AT commands again after the PC's OBEX DISCONNECT, when the PC
 // closes the port or opens it afresh, and after a long silence in OBEX mode;
 // leaving OBEX mode drops the session and any file still arriving.
@@ -18,12 +17,9 @@ namespace orin::phone {
 
 class ObexSwitchService : public PortService {
  public:
-  enum class Entry { SwitchCommand, SwitchCommandOrConnect };
-
   // `obex` may be null: a port whose OBEX side has no file store swallows
   // what it is sent in OBEX mode.
-  ObexSwitchService(std::unique_ptr<PortService> modem, std::unique_ptr<ObexPortService> obex,
-                    Entry entry);
+  ObexSwitchService(std::unique_ptr<PortService> modem, std::unique_ptr<ObexPortService> obex);
   void onBytes(std::string_view bytes, PortOutput& out) override;
   void onLineDropped() override;
   void onQuiet(std::chrono::milliseconds quiet) override;
@@ -38,7 +34,6 @@ class ObexSwitchService : public PortService {
 
   std::unique_ptr<PortService> modem_;
   std::unique_ptr<ObexPortService> obex_;
-  Entry entry_;
   std::string line_;
   bool obexMode_ = false;
 };

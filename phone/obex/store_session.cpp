@@ -192,7 +192,9 @@ uint8_t StoreSession::startGet() {
   if (get_.badName) return kRspBadRequest;
   StoreObjects& objects = store_.objects();
   if (get_.type == kTypeFolderListing) {
-    get_.memory = writeFolderListing(objects.listing(path_), !path_.empty());
+    auto folder = listedFolder();
+    if (!folder) return kRspNotFound;
+    get_.memory = writeFolderListing(objects.listing(*folder), !folder->empty());
   } else if (get_.type == kTypeCapability) {
     get_.memory = writeCapability(objects.capability());
   } else if (get_.type == kTypeMediaIndex && store_.config().mediaIndex) {
@@ -204,6 +206,19 @@ uint8_t StoreSession::startGet() {
   }
   get_.total = get_.memory.size();
   return 0;
+}
+
+// The current folder, or the folder a Name header names inside it;
+// nullopt when that is no folder.
+std::optional<PhonePath> StoreSession::listedFolder() const {
+  if (!get_.name || get_.name->empty()) return path_;
+  if (!safeComponent(*get_.name)) return std::nullopt;
+  PhonePath folder = path_;
+  folder.push_back(*get_.name);
+  auto real = store_.paths().resolve(folder);
+  std::error_code ec;
+  if (!real || !fs::is_directory(*real, ec)) return std::nullopt;
+  return folder;
 }
 
 uint8_t StoreSession::openFile(const std::string& name) {

@@ -41,6 +41,7 @@ class StoreSession {
 
   void onGet(const obex::Packet& request);
   uint8_t startGet();
+  std::optional<PhonePath> listedFolder() const;
   uint8_t openFile(const std::string& name);
   void sendGetChunk();
 

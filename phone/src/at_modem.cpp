@@ -104,6 +104,10 @@ std::optional<std::string> AtModem::settingAnswer(const std::string& command) {
   } else if (command.size() == 9 && command.starts_with("AT+CMEE=") && command[8] >= '0' &&
              command[8] <= '2') {
     errorReports_ = command[8] - '0';
+  } else if (command == "AT+CFUN=1") {
+    // Full functionality, which the phone always has.
+  } else if (command == "AT+CFUN?") {
+    return valueAnswer("+CFUN: 1");
   } else if (command == "AT+CMEE?") {
     return valueAnswer("+CMEE: " + std::to_string(errorReports_));
   } else if (command == "AT+CMEE=?") {

@@ -3,7 +3,7 @@
 // ignored, as a line-oriented modem does), echoes each line and answers it
 // with the final result a phone gives. It knows the commands PC tools start
 // with: reset (ATZ, AT&F), the echo switch (ATE0/ATE1), the error reporting
-// switch (AT+CMEE), and the manufacturer, model, revision and IMEI queries.
+// switch (AT+CMEE), power (AT+CFUN=1) and the manufacturer, model, revision and IMEI queries.
 #include <optional>
 #include <string>
 

@@ -25,9 +25,7 @@ std::vector<PortSpec> phonePorts(const PhoneOptions& options) {
   ports.push_back({"TAVO Mobile USB WMC Data Modem", modem(options)});
   if (auto store = fileStoreService(options)) {
     ports.push_back({"TAVO Mobile USB OBEX",
-                     std::make_unique<ObexSwitchService>(
-                         modem(options), std::move(store),
-                         ObexSwitchService::Entry::SwitchCommandOrConnect)});
+                     std::make_unique<ObexSwitchService>(modem(options), std::move(store))});
   }
   return ports;
 }

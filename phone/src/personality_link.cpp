@@ -65,15 +65,15 @@ std::optional<Link> linkFromName(std::string_view name) {
 }
 
 std::vector<PortSpec> linkPorts(const PhoneOptions& options) {
-  using Entry = ObexSwitchService::Entry;
   auto modem = [&options] {
     return std::make_unique<AtModem>(PhoneIdentity{options.model, options.imei}, options.faults);
   };
-  // A port that can switch to OBEX only when there is a file store to reach.
-  auto switchable = [&](Entry entry) -> std::unique_ptr<PortService> {
+  // A modem port switches to OBEX only when there is a file store to reach;
+  // an OBEX interface always does.
+  auto switchable = [&](bool obexInterface) -> std::unique_ptr<PortService> {
     auto store = fileStoreService(options);
-    if (!store && entry == Entry::SwitchCommand) return modem();
-    return std::make_unique<ObexSwitchService>(modem(), std::move(store), entry);
+    if (!store && !obexInterface) return modem();
+    return std::make_unique<ObexSwitchService>(modem(), std::move(store));
   };
   std::vector<PortSpec> ports;
   switch (options.link) {
@@ -81,15 +81,15 @@ std::vector<PortSpec> linkPorts(const PhoneOptions& options) {
       return phonePorts(options);
     case Link::Usb:
       ports.push_back({kDataModemName, modem()});
-      ports.push_back({kObexName, switchable(Entry::SwitchCommandOrConnect)});
+      ports.push_back({kObexName, switchable(true)});
       break;
     case Link::UsbModem:
       // No OBEX interface: the file store is reached by switching the modem port.
-      ports.push_back({kDataModemName, switchable(Entry::SwitchCommand)});
+      ports.push_back({kDataModemName, switchable(false)});
       break;
     case Link::Bluetooth:
       // One port: its file store is reached by switching it to OBEX.
-      ports.push_back({kBluetoothPortName, switchable(Entry::SwitchCommand)});
+      ports.push_back({kBluetoothPortName, switchable(false)});
       break;
   }
   return ports;
