@@ -1,8 +1,10 @@
 #include "obex_channel.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace orin::obex {
@@ -49,6 +51,34 @@ LinkStatus PacketChannel::read(Bytes& packet, std::chrono::milliseconds timeout,
     } else if (p.revents & (POLLHUP | POLLERR)) {
       return LinkStatus::Closed;
     }
+  }
+}
+
+void PacketChannel::discardInput() {
+  pending_.clear();
+  tcflush(fd_, TCIFLUSH);  // fails harmlessly on a descriptor that is no terminal
+  uint8_t buffer[4096];
+  for (int reads = 0; reads < 64; ++reads) {  // a peer that never stops is not waited out
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN) || ::read(fd_, buffer, sizeof buffer) <= 0)
+      return;
+  }
+}
+
+bool PacketChannel::waitForQuiet(std::chrono::milliseconds gap, std::chrono::milliseconds limit) {
+  const auto giveUp = Clock::now() + limit;
+  pending_.clear();
+  uint8_t buffer[4096];
+  for (;;) {
+    int wait = std::min(static_cast<int>(gap.count()), remainingMs(giveUp));
+    if (wait == 0) return true;
+    pollfd p{fd_, POLLIN, 0};
+    int ready = ::poll(&p, 1, wait);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready == 0) return true;
+    if (ready < 0) continue;
+    ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return false;
   }
 }
 

@@ -23,6 +23,13 @@ class PacketChannel {
                    std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
   // Bytes received after the last packet (kept for the next read).
   void clearPending() { pending_.clear(); }
+  // Drops everything received so far: what the peer sent before a request
+  // cannot be the answer to it (a late answer, the rest of an earlier
+  // session). A terminal's input queue is flushed too.
+  void discardInput();
+  // Reads and drops what arrives until nothing has come for `gap`, at most
+  // for `limit`. False when the line closed.
+  bool waitForQuiet(std::chrono::milliseconds gap, std::chrono::milliseconds limit);
   int fd() const { return fd_; }
 
  private:

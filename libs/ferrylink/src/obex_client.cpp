@@ -9,17 +9,19 @@ using namespace orin::obex;
 namespace {
 
 constexpr auto kAbortWait = std::chrono::milliseconds(800);
+// The first CONNECT waits this long before the line is let fall quiet and it
+// is sent again; longer than a phone takes to answer, shorter than a phone
+// takes to give up an unfinished packet plus the quiet wait.
+constexpr auto kFirstConnectWait = std::chrono::milliseconds(2000);
+constexpr auto kQuietGap = std::chrono::milliseconds(1000);
+constexpr auto kQuietLimit = std::chrono::milliseconds(5000);
+// The smallest CONNECT answer: code, length, version, flags, packet size.
+constexpr size_t kConnectAnswerSize = 7;
 
 bool isContinue(uint8_t code) { return code == kRspContinue; }
 bool isSuccess(uint8_t code) { return code == kRspSuccess; }
 
-}  // namespace
-
-ObexClient::ObexClient(int fd, const std::atomic<bool>* cancel,
-                       std::chrono::milliseconds answerTimeout)
-    : channel_(fd), cancel_(cancel), timeout_(answerTimeout) {}
-
-Outcome ObexClient::fromStatus(LinkStatus status) {
+Outcome outcomeOf(LinkStatus status) {
   switch (status) {
     case LinkStatus::Ok:
       return Outcome::Ok;
@@ -35,14 +37,53 @@ Outcome ObexClient::fromStatus(LinkStatus status) {
   return Outcome::LinkLost;
 }
 
-Outcome ObexClient::exchange(const Packet& request, Packet& answer, Prefix answerPrefix) {
+}  // namespace
+
+ObexClient::ObexClient(int fd, const std::atomic<bool>* cancel,
+                       std::chrono::milliseconds answerTimeout)
+    : channel_(fd), cancel_(cancel), timeout_(answerTimeout) {
+  channel_.discardInput();
+}
+
+ObexClient::~ObexClient() {
+  if (!connected_ || lineLost_) return;
+  Packet request;
+  request.code = kOpDisconnect;
+  if (connectionId_) request.headers.push_back(Header::u32(kHdrConnectionId, *connectionId_));
+  channel_.discardInput();
+  if (channel_.write(encode(request), kAbortWait) != LinkStatus::Ok) return;
+  Bytes raw;
+  channel_.read(raw, kAbortWait);
+}
+
+Outcome ObexClient::fromStatus(LinkStatus status) {
+  if (status == LinkStatus::Closed) lineLost_ = true;
+  return outcomeOf(status);
+}
+
+// Writes a request after dropping whatever arrived before it.
+Outcome ObexClient::send(const Packet& request) {
   Packet sent = request;
   if (connectionId_ && request.code != kOpConnect)
     sent.headers.insert(sent.headers.begin(), Header::u32(kHdrConnectionId, *connectionId_));
   Bytes wire = encode(sent);
   if (wire.size() > peerMtu_ && request.code != kOpConnect) return Outcome::Malformed;
-  if (auto status = channel_.write(wire, timeout_); status != LinkStatus::Ok)
-    return fromStatus(status);
+  channel_.discardInput();
+  return fromStatus(channel_.write(wire, timeout_));
+}
+
+// Refused for an error response (kept in refusal_), else Ok.
+Outcome ObexClient::judge(Packet& answer) {
+  refusal_ = 0;
+  if (!isSuccess(answer.code) && !isContinue(answer.code)) {
+    refusal_ = answer.code;
+    return Outcome::Refused;
+  }
+  return Outcome::Ok;
+}
+
+Outcome ObexClient::exchange(const Packet& request, Packet& answer, Prefix answerPrefix) {
+  if (Outcome sent = send(request); sent != Outcome::Ok) return sent;
   Bytes raw;
   // A running exchange is not cut short by cancel: the answer is awaited
   // so that the line stays in step; the caller aborts afterwards.
@@ -51,12 +92,32 @@ Outcome ObexClient::exchange(const Packet& request, Packet& answer, Prefix answe
   auto decoded = decode(raw.data(), raw.size(), answerPrefix);
   if (!decoded) return Outcome::Malformed;
   answer = std::move(*decoded);
-  refusal_ = 0;
-  if (!isSuccess(answer.code) && !isContinue(answer.code)) {
-    refusal_ = answer.code;
-    return Outcome::Refused;
+  return judge(answer);
+}
+
+// One CONNECT: packets that cannot be a CONNECT answer (too short for its
+// fields, or no response at all) are passed over until `wait` ends.
+Outcome ObexClient::connectOnce(const Packet& request, Packet& answer,
+                                std::chrono::milliseconds wait) {
+  if (Outcome sent = send(request); sent != Outcome::Ok) return sent;
+  const auto giveUp = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        giveUp - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Outcome::Silent;
+    Bytes raw;
+    LinkStatus status = channel_.read(raw, left, kMaxPacket);
+    if (status == LinkStatus::Malformed) {
+      channel_.clearPending();
+      continue;
+    }
+    if (status != LinkStatus::Ok) return fromStatus(status);
+    if (raw.size() < kConnectAnswerSize || !(raw[0] & kFinalBit)) continue;
+    auto decoded = decode(raw.data(), raw.size(), Prefix::Connect);
+    if (!decoded) continue;
+    answer = std::move(*decoded);
+    return judge(answer);
   }
-  return Outcome::Ok;
 }
 
 Outcome ObexClient::connect(const Bytes& target, std::vector<Header> extra, Packet* answerOut) {
@@ -68,12 +129,18 @@ Outcome ObexClient::connect(const Bytes& target, std::vector<Header> extra, Pack
   for (auto& h : extra) request.headers.push_back(std::move(h));
   Packet answer;
   connectionId_.reset();
-  Outcome outcome = exchange(request, answer, Prefix::Connect);
+  connected_ = false;
+  // Both tries together take about the answer time-out.
+  const auto firstWait = std::min(timeout_, kFirstConnectWait);
+  Outcome outcome = connectOnce(request, answer, firstWait);
+  if (outcome == Outcome::Silent && channel_.waitForQuiet(kQuietGap, kQuietLimit))
+    outcome = connectOnce(request, answer, std::max(timeout_ - firstWait - kQuietGap, firstWait));
   if (answer.prefix.size() == 4) {
     size_t mtu = (size_t(answer.prefix[2]) << 8) | answer.prefix[3];
     peerMtu_ = std::clamp(std::min<size_t>(mtu, kDefaultMtu), kMinPacket, kMaxPacket);
   }
   if (outcome == Outcome::Ok) {
+    connected_ = true;
     if (const Header* id = answer.find(kHdrConnectionId)) connectionId_ = id->value;
   }
   if (answerOut) *answerOut = std::move(answer);
@@ -85,6 +152,7 @@ Outcome ObexClient::disconnect() {
   request.code = kOpDisconnect;
   Outcome outcome = exchange(request, answer);
   connectionId_.reset();
+  connected_ = false;
   return outcome;
 }
 

@@ -2,6 +2,15 @@
 // The client side of an OBEX File Transfer session over a descriptor.
 // Every exchange waits at most the answer time-out; a cancel flag set from
 // another thread makes a running GET or PUT send ABORT and end.
+//
+// The line may hold what an abandoned session left: answers still on their
+// way, or a phone still inside a packet it will never get the rest of. So
+// input is dropped when the client starts and before every request (only
+// what arrives after a request can answer it), CONNECT takes only an answer
+// shaped like a CONNECT answer, and a CONNECT that gets none is sent again
+// once the line has been quiet long enough for the phone to give up the
+// packet. A client that connected and ends without DISCONNECT (a failure
+// path) sends it as it goes.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -30,6 +39,9 @@ class ObexClient {
  public:
   ObexClient(int fd, const std::atomic<bool>* cancel,
              std::chrono::milliseconds answerTimeout = std::chrono::milliseconds(5000));
+  ~ObexClient();
+  ObexClient(const ObexClient&) = delete;
+  ObexClient& operator=(const ObexClient&) = delete;
 
   // CONNECT with a target and extra headers; the answer in *answer.
   Outcome connect(const Bytes& target, std::vector<obex::Header> extra = {},
@@ -61,6 +73,10 @@ class ObexClient {
  private:
   Outcome exchange(const obex::Packet& request, obex::Packet& answer,
                    obex::Prefix answerPrefix = obex::Prefix::None);
+  Outcome send(const obex::Packet& request);
+  Outcome connectOnce(const obex::Packet& request, obex::Packet& answer,
+                      std::chrono::milliseconds wait);
+  Outcome judge(obex::Packet& answer);
   Outcome abort();
   Outcome fromStatus(LinkStatus status);
 
@@ -69,6 +85,8 @@ class ObexClient {
   std::chrono::milliseconds timeout_;
   size_t peerMtu_ = obex::kMinPacket;
   std::optional<uint32_t> connectionId_;
+  bool connected_ = false;
+  bool lineLost_ = false;
   uint8_t refusal_ = 0;
 };
 
