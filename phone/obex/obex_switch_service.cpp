@@ -25,6 +25,14 @@ bool isBlank(const std::string& line) {
 
 bool startsCommand(char c) { return c == 'A' || c == 'a' || c == '\r' || c == '\n' || c == '\0'; }
 
+// False once the line's first two letters show it is no "AT" command.
+bool startsWithAt(const std::string& line) {
+  size_t first = line.find_first_not_of(std::string("\r\n\0", 3));
+  if (first == std::string::npos || first + 1 >= line.size()) return true;
+  char second = line[first + 1];
+  return second == 'T' || second == 't' || second == '\r';
+}
+
 }  // namespace
 
 ObexSwitchService::ObexSwitchService(std::unique_ptr<PortService> modem,
@@ -54,6 +62,10 @@ void ObexSwitchService::onBytes(std::string_view bytes, PortOutput& out) {
     char c = bytes[i++];
     if (isBlank(line_) && !startsCommand(c)) continue;
     line_ += c;
+    if (!startsWithAt(line_)) {
+      line_.clear();
+      continue;
+    }
     if (c == '\r' || line_.size() >= kMaxHeldLine) {
       if (c == '\r' && isObexSwitch(line_)) {
         out.send(line_ + "\r\nCONNECT\r\n");
