@@ -19,6 +19,8 @@
 #include "orin/common/win_messages.h"
 #include "orin/platform/library.h"
 #include "orin/shelfdb/shelfdb.h"
+#include "genre_table.h"
+#include "tag_info_dlg.h"
 #include "tag_service.h"
 
 namespace orin::musicmgr {
@@ -265,6 +267,29 @@ void CSongList::SetImagePlayItem(const QString& path) {
       m_model.setImage(row, playImage(ticked, false));
     }
   }
+}
+
+void CSongList::ShowSongInfo() {
+  QModelIndex current = currentIndex();
+  if (!current.isValid() || m_bIsPhone) return;
+  TagService tags(m_programFolder);
+  CTagInfoDlg dialog(tags, [this](const TagRecord& record) { UpdateSongTags(record); }, this);
+  if (!dialog.Open(m_model.item(current.row()).info.path)) return;
+  dialog.exec();
+}
+
+int CSongList::UpdateSongTags(const TagRecord& record) {
+  std::string path = record.path ? record.path : "";
+  auto song = std::find_if(m_songs.begin(), m_songs.end(), [&](const SongInfo& s) { return s.path == path; });
+  if (song == m_songs.end()) return 0;
+  song->title = record.title;
+  song->artist = record.artist;
+  song->album = record.album;
+  song->genre = record.genreNumber < kGenreCount ? genreName(record.genreNumber) : "";
+  if (!DB_ModifyListInfo(m_strLibName.toStdString(), *song)) return 0;
+  for (int row = 0; row < m_model.rowCount(); ++row)
+    if (m_model.item(row).info.path == path) m_model.setSong(row, *song);
+  return 1;
 }
 
 int CSongList::AddFilesToLibrary(const std::vector<std::string>& paths, const QString& target, int showNow) {

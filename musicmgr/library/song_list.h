@@ -15,6 +15,7 @@
 #include "song_adder.h"
 #include "song_folder_search.h"
 #include "song_list_model.h"
+#include "tag_record.h"
 
 namespace orin::musicmgr {
 
@@ -54,6 +55,11 @@ class CSongList : public QTreeView {
   void SelectAll(bool select);
   void UpdateInfoView();
   void SetImagePlayItem(const QString& path);
+  // Opens the song information dialog for the current row; saved tags go to
+  // the database and the row.
+  void ShowSongInfo();
+  // Stores tags saved in the song information dialog for the song of that path.
+  int UpdateSongTags(const TagRecord& record);
 
   void setSearchText(const QString& text) { m_strSearch = text; }
   void setPhoneConnected(bool connected) { m_bPhoneConnected = connected; }

@@ -128,6 +128,12 @@ void CSongListModel::setImage(int row, int image) {
   emit dataChanged(index(row, 0), index(row, 0), {Qt::DecorationRole});
 }
 
+void CSongListModel::setSong(int row, const SongInfo& song) {
+  if (row < 0 || row >= rowCount()) return;
+  m_rows[size_t(row)].info = song;
+  emit dataChanged(index(row, 0), index(row, kSongColumnCount - 1));
+}
+
 std::vector<std::string> CSongListModel::pathsInViewOrder() const {
   std::vector<std::string> paths;
   paths.reserve(m_rows.size());

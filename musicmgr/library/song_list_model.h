@@ -28,6 +28,7 @@ class CSongListModel : public QAbstractTableModel {
   // Sorts the rows (stable): PC rows by the key, phone rows by the phone rules.
   void sortRows(SongSort sort, bool isPhone);
   void setImage(int row, int image);
+  void setSong(int row, const SongInfo& song);
 
   const std::vector<SongItem>& rows() const { return m_rows; }
   const SongItem& item(int row) const { return m_rows[size_t(row)]; }

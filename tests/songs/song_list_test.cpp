@@ -189,3 +189,28 @@ TEST_F(SongListTest, SelectedRowsGoToAnotherCategory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SongListTest, SavedTagsReachTheDatabaseAndTheRow) {
+  std::string path = song("a.mp3", 5, "Old", "Someone");
+  addSongs({path});
+  ASSERT_EQ(list->RefreshItems("Library", 0, 0, 0), 1);
+  TagRecord record;
+  record.path = path.c_str();
+  record.title = "New";
+  record.artist = "Someone else";
+  record.genreNumber = 8;
+  ASSERT_EQ(list->UpdateSongTags(record), 1);
+  auto songs = listOf("Library");
+  ASSERT_EQ(songs.size(), 1u);
+  EXPECT_EQ(songs[0].title, "New");
+  EXPECT_EQ(songs[0].artist, "Someone else");
+  EXPECT_EQ(songs[0].genre, "Jazz");
+  EXPECT_EQ(songs[0].time, "00:05");
+  EXPECT_EQ(list->listModel().item(0).info.title, "New");
+  record.path = "/not/listed.mp3";
+  EXPECT_EQ(list->UpdateSongTags(record), 0);
+}
+
+}  // namespace
