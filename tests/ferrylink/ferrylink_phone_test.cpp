@@ -149,8 +149,6 @@ TEST_F(FerrylinkPhoneTest, ConnectsAndMirrorsEverySongWithItsTagAndTrueSize) {
   writeSong(storeDir() / "Sounds" / "one.mp3", {"One", "Ann", "First", "Pop", 40});
   writeSong(storeDir() / "Sounds" / "live" / "two.mp3", {"Two", "Bob", "Second", "Rock", 80});
   writeSong(storeDir() / "Card" / "Sounds" / "three.mp3", {"Drei", "Çé", "Third", "Jazz", 20});
-  writeSong(mirrorRoot() / "Sounds" / "gone.mp3",
-            {"Gone", "", "", "", 5});  // a song no longer there
   EXPECT_EQ(
       connect({"--external", "Card", "--model", "TAVO X9", "--external-capacity", "6442450944"}),
       "TAVO X9");
@@ -613,5 +611,98 @@ TEST_F(FerrylinkPhoneTest, HostileNamesNeverLeaveTheMirrorAndBadPacketsFail) {
   EXPECT_EQ(Fery_SendToPC(list.c_str(), pc.string().c_str(), 0), 0);
   EXPECT_TRUE(filesBelow(pc).empty());
 }
+
+TEST_F(FerrylinkPhoneTest, PruningRemovesOnlyTheMirrorFilesOfSongsGoneFromThePhone) {
+  writeSong(storeDir() / "Sounds" / "stays.mp3", {"Stays", "", "", "", 5});
+  writeSong(storeDir() / "Sounds" / "goes.mp3", {"Goes", "", "", "", 5});
+  writeSong(mirrorRoot() / "Sounds" / "mine.mp3", {"Mine", "", "", "", 5});  // the user's own
+  connect();
+  ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
+  EXPECT_EQ(filesBelow(mirrorRoot()),
+            (std::set<std::string>{"Sounds/stays.mp3", "Sounds/goes.mp3", "Sounds/mine.mp3"}));
+  fs::remove(storeDir() / "Sounds" / "goes.mp3");
+  ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
+  EXPECT_EQ(filesBelow(mirrorRoot()),
+            (std::set<std::string>{"Sounds/stays.mp3", "Sounds/mine.mp3"}));
+}
+
+TEST_F(FerrylinkPhoneTest, AMirrorFolderThatIsASymbolicLinkIsRefused) {
+  writeSong(storeDir() / "Sounds" / "song.mp3", {"Song", "", "", "", 5});
+  fs::path own = home().path() / "own";
+  writeSong(own / "precious.mp3", {"Precious", "", "", "", 5});
+  fs::create_directories(mirrorRoot());
+  fs::create_directory_symlink(own, mirrorRoot() / "Sounds");
+  int port = startPhone({"--external", "Card"});
+  ASSERT_GT(port, 0);
+  Fery_Initalize(0, mirrorRoot().string().c_str());
+  char model[FERY_TEXT_MAX] = {};
+  EXPECT_EQ(Fery_Connect(port, model, 0, kUsb), 0);
+
+  fs::remove(mirrorRoot() / "Sounds");
+  ASSERT_EQ(Fery_Connect(port, model, 0, kUsb), 1);
+  fs::create_directory_symlink(own, mirrorRoot() / "Elsewhere");
+  EXPECT_EQ(Fery_AddFolderInfo("Elsewhere"), 0);
+  fs::create_directories(mirrorRoot() / "Card");
+  ASSERT_EQ(Fery_AddFolderInfo("Card/Sounds"), 1);
+  ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
+  // Swapped for a link after the connect: the mirror stops.
+  fs::rename(mirrorRoot() / "Sounds", home().path() / "old-mirror");
+  fs::create_directory_symlink(own, mirrorRoot() / "Sounds");
+  EXPECT_EQ(Fery_GetAllSoundFiles(0), 0);
+  EXPECT_EQ(filesBelow(own), std::set<std::string>{"precious.mp3"});
+}
+
+TEST_F(FerrylinkPhoneTest, PlantedLinksAtTemporaryNamesAreNeverFollowed) {
+  writeSong(storeDir() / "Sounds" / "song.mp3", {"Song", "", "", "", 5});
+  fs::create_directories(storeDir() / "Playlists");
+  orin::test::writeFile((storeDir() / "Playlists" / "Mix.pls").string(), "/Sounds/song.mp3>C\n");
+  connect();
+  ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
+  fs::path victim = home().path() / "victim.txt";
+  orin::test::writeFile(victim.string(), "private");
+  fs::path shared = home().path() / "shared";
+  fs::create_directories(shared);
+  // The names the temporary files once had.
+  fs::create_symlink(victim, shared / ".fery-part-song.mp3");
+  fs::create_symlink(victim, shared / "Mix.pls.fery-tmp");
+  std::string list = fileList({mirrorRoot() / "Sounds" / "song.mp3"});
+  ASSERT_EQ(Fery_SendToPC(list.c_str(), shared.string().c_str(), 0), 1);
+  ASSERT_EQ(Fery_GetPlayListContents((shared / "Mix.pls").c_str(), "Mix", 0), 1);
+  EXPECT_EQ(readFile(victim.string()), "private");
+  EXPECT_EQ(readFile((shared / "song.mp3").string()),
+            readFile((storeDir() / "Sounds" / "song.mp3").string()));
+  EXPECT_EQ(readFile((shared / "Mix.pls").string()), "/Sounds/song.mp3>C\n");
+  fs::remove(shared / ".fery-part-song.mp3");
+  fs::remove(shared / "Mix.pls.fery-tmp");
+  EXPECT_EQ(filesBelow(shared), (std::set<std::string>{"song.mp3", "Mix.pls"}));
+}
+
+// Both ways of mirroring: from the media index and from listings and heads.
+class MirrorWayTest : public FerrylinkPhoneTest,
+                      public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(MirrorWayTest, ALongNameDoesNotStopTheMirror) {
+  std::string longName = std::string(251, 'n') + ".mp3";  // 255 bytes, the longest name
+  writeSong(storeDir() / "Sounds" / longName, {"Long", "", "", "", 5});
+  writeSong(storeDir() / "Sounds" / "short.mp3", {"Short", "", "", "", 5});
+  connect(GetParam());
+  ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
+  EXPECT_EQ(filesBelow(mirrorRoot()),
+            (std::set<std::string>{"Sounds/" + longName, "Sounds/short.mp3"}));
+}
+
+TEST_P(MirrorWayTest, ASongLargerThanItsMemoryIsNotMirrored) {
+  writeSong(storeDir() / "Sounds" / "fine.mp3", {"Fine", "", "", "", 5});
+  writeSong(storeDir() / "Sounds" / "huge.mp3", {"Huge", "", "", "", 5, 16 << 20});
+  std::vector<std::string> args = GetParam();
+  args.insert(args.end(), {"--capacity", std::to_string(8 << 20)});
+  connect(args);
+  ASSERT_EQ(Fery_GetAllSoundFiles(0), 1);
+  EXPECT_EQ(filesBelow(mirrorRoot()), std::set<std::string>{"Sounds/fine.mp3"});
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexAndListings, MirrorWayTest,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"--fault", "noindex"}));
 
 }  // namespace

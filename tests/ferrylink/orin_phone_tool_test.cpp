@@ -113,4 +113,15 @@ TEST_F(OrinPhoneToolTest, ClearExitCodes) {
   }
 }
 
+TEST_F(OrinPhoneToolTest, TerminalEscapesInPhoneTagsAreNotPrinted) {
+  orin::test::writeSong(storeDir() / "Sounds" / "evil.mp3",
+                        {"\x1b]0;owned\x07Title", "\x1b[2JArtist", "", "", 5});
+  int port = startPhone();
+  ASSERT_GT(port, 0);
+  std::string out;
+  ASSERT_EQ(run({"--port", "COM" + std::to_string(port), "ls"}, &out), 0);
+  EXPECT_NE(out.find("[?[2JArtist - ?]0;owned?Title]"), std::string::npos) << out;
+  EXPECT_EQ(out.find_first_of("\x1b\x07"), std::string::npos);
+}
+
 }  // namespace

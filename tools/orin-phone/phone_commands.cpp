@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <thread>
 
 #include "Ferrylink.h"
@@ -21,6 +22,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Text from the phone as the terminal may show it: control characters
+// (C0, DEL and the UTF-8 encoded C1 range) become '?', so a tag cannot send
+// escape sequences to the terminal.
+std::string printable(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      shown += '?';
+      ++i;
+    } else {
+      shown += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
 std::string describeNotice(const char* name, const FeryNotice* notice) {
   static const std::map<std::string, std::string> texts = {
       {"IDS_FM_ERROR_COMMUNICATE", "the phone stopped answering"},
@@ -30,7 +50,7 @@ std::string describeNotice(const char* name, const FeryNotice* notice) {
   auto found = texts.find(name ? name : "");
   std::string text = found == texts.end() ? std::string(name ? name : "error") : found->second;
   if (notice && notice->kind == FERY_NOTICE_VALUE1) text += ": " + std::string(notice->text1);
-  return text;
+  return printable(text);
 }
 
 std::string agentReason(platform::WParam reason) {
@@ -71,12 +91,13 @@ class Console {
       const auto* p = reinterpret_cast<const FeryProgress*>(m.wParam);
       if (p->code == FERY_PROGRESS_OVERWRITE) {
         if (!overwrite_)
-          fprintf(stderr, "\nskipped %s: already on the phone (--force overwrites)\n", p->fileName);
+          fprintf(stderr, "\nskipped %s: already on the phone (--force overwrites)\n",
+                  printable(p->fileName).c_str());
         Fery_AnswerOverwrite(overwrite_ ? FERY_ANSWER_YES : FERY_ANSWER_NO);
       } else if (p->code == FERY_PROGRESS_RUNNING && terminal_) {
         int percent = p->jobTotal ? static_cast<int>(p->jobDone * 100 / p->jobTotal) : 100;
         fprintf(stderr, "\r[%d/%d] %-40.40s %3d%%", p->fileIndex, p->fileCount,
-                fs::path(p->fileName).filename().c_str(), percent);
+                printable(fs::path(p->fileName).filename().string()).c_str(), percent);
         lineShown_ = true;
       }
     } else if (m.message == FERY_MSG_NOTICE) {
@@ -160,8 +181,9 @@ int listSongs(const Session& session, bool external) {
     Fery_GetSoundFileTag(song.c_str(), "", title, artist, album, genre, &ms);
     std::error_code ec;
     printf("%12llu  %02d:%02d  %s", static_cast<unsigned long long>(fs::file_size(song, ec)),
-           ms / 60000, (ms / 1000) % 60, fs::relative(song, folder).c_str());
-    if (*title || *artist) printf("  [%s - %s]", artist, title);
+           ms / 60000, (ms / 1000) % 60, printable(fs::relative(song, folder).string()).c_str());
+    if (*title || *artist)
+      printf("  [%s - %s]", printable(artist).c_str(), printable(title).c_str());
     printf("\n");
   }
   return kExitOk;
@@ -228,7 +250,7 @@ int listPlaylists(const Session& session) {
   std::vector<FeryName> names(static_cast<size_t>(count));
   if (count > 0 && !Fery_GetPlayList(session.window(), 0, count, names.data()))
     return fail("cannot read the playlists");
-  for (const FeryName& name : names) printf("%s\n", name.text);
+  for (const FeryName& name : names) printf("%s\n", printable(name.text).c_str());
   printf("%d of at most %d playlists\n", count, maximum);
   return kExitOk;
 }
@@ -282,12 +304,12 @@ int runSearch(const Command& command) {
   ConnDeviceList list{&found, appendFound};
   for (int kind : kinds) search(kind, &list);
   for (const ConnCommData& r : found)
-    printf("%-8s %-10s %-20s IMEI %s%s%s\n", r.port, r.device, r.phone, r.imei,
-           r.modem[0] ? "  modem " : "", r.modem);
+    printf("%-8s %-10s %-20s IMEI %s%s%s\n", r.port, r.device, printable(r.phone).c_str(),
+           printable(r.imei).c_str(), r.modem[0] ? "  modem " : "", r.modem);
   if (found.empty()) return fail("no phone found", kExitNoPhone);
   if (command.record) {
     if (!recordConnection(linkCore, found.front())) return fail("cannot record the connection");
-    printf("recorded %s on %s\n", found.front().phone, found.front().port);
+    printf("recorded %s on %s\n", printable(found.front().phone).c_str(), found.front().port);
   }
   return kExitOk;
 }
@@ -296,8 +318,9 @@ int runIdentify(const Command&) {
   std::string error;
   auto record = recordedConnection(error);
   if (!record) return fail(error, kExitNoPhone);
-  printf("model:     %s\nIMEI:      %s\ndevice:    %s\nport:      %s\n", record->phone,
-         record->imei, record->device, record->port);
+  printf("model:     %s\nIMEI:      %s\ndevice:    %s\nport:      %s\n",
+         printable(record->phone).c_str(), printable(record->imei).c_str(),
+         printable(record->device).c_str(), record->port);
   if (record->modem[0]) printf("modem:     %s\n", record->modem);
   printf("transport: %d\n", record->transport);
   return kExitOk;

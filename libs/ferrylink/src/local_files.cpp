@@ -1,62 +1,85 @@
 #include "local_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+
+#include "phone_names.h"
 
 namespace orin::ferrylink {
 
 namespace fs = std::filesystem;
 
-bool writeMirrorFile(const fs::path& file, uint64_t size, const std::vector<uint8_t>& head) {
-  std::error_code ec;
-  if (head.empty() && fs::is_regular_file(file, ec) && !fs::is_symlink(file, ec) &&
-      fs::file_size(file, ec) == size)
-    return true;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec) return false;
-  fs::path temp = file.parent_path() / (kPartPrefix + file.filename().string());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-  size_t headSize = static_cast<size_t>(std::min<uint64_t>(head.size(), size));
-  ok = ok &&
-       (headSize == 0 || ::pwrite(fd, head.data(), headSize, 0) == static_cast<ssize_t>(headSize));
-  ok = ::close(fd) == 0 && ok;
-  if (ok) fs::rename(temp, file, ec);
-  if (!ok || ec) {
-    fs::remove(temp, ec);
-    return false;
+namespace {
+
+// Closes the descriptor when it goes out of scope.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool writeAll(int fd, const uint8_t* data, size_t size, off_t offset) {
+  for (size_t done = 0; done < size;) {
+    ssize_t n = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
   }
   return true;
 }
 
-std::optional<std::string> readWholeFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+}  // namespace
+
+bool writeMirrorFile(const fs::path& file, uint64_t size, const std::vector<uint8_t>& head) {
+  std::error_code ec;
+  if (head.empty() && fs::symlink_status(file, ec).type() == fs::file_type::regular &&
+      fs::file_size(file, ec) == size)
+    return true;
+  if (size > static_cast<uint64_t>(INT64_MAX)) return false;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) return false;
+  Descriptor out{::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0644)};
+  struct stat info {};
+  if (out.fd < 0 || ::fstat(out.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  size_t headSize = static_cast<size_t>(std::min<uint64_t>(head.size(), size));
+  // Emptied first, so that nothing of an earlier head is left beyond this one.
+  bool ok = ::ftruncate(out.fd, 0) == 0 && ::ftruncate(out.fd, static_cast<off_t>(size)) == 0 &&
+            writeAll(out.fd, head.data(), headSize, 0);
+  int closing = out.fd;
+  out.fd = -1;
+  return ::close(closing) == 0 && ok;
 }
 
-bool writeFileAtomically(const fs::path& file, const std::string& text) {
-  fs::path temp = file;
-  temp += ".fery-tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out || !(out << text) || !out.flush()) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
+bool leavesFolder(const fs::path& folder, const fs::path& path) {
+  auto relative = inside(folder, path);
+  if (!relative) return true;
+  fs::path step = folder;
+  for (const fs::path& part : *relative) {
+    step /= part;
+    std::error_code ec;
+    if (fs::symlink_status(step, ec).type() == fs::file_type::symlink) return true;
   }
-  std::error_code ec;
-  fs::rename(temp, file, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
+  return false;
+}
+
+std::optional<std::string> readSmallFile(const fs::path& file, uint64_t maxBytes) {
+  Descriptor in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  struct stat info {};
+  if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<uint64_t>(info.st_size) > maxBytes)
+    return std::nullopt;
+  std::string text;
+  char buffer[16384];
+  for (ssize_t n; (n = ::read(in.fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0) return std::nullopt;
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > maxBytes) return std::nullopt;
+  }
+  return text;
 }
 
 }  // namespace orin::ferrylink

@@ -1,7 +1,11 @@
 #include "mirror_sync.h"
 
+#include <fstream>
+
 #include "ferry_debug.h"
 #include "local_files.h"
+#include "orin/platform/atomic_file.h"
+#include "orin/platform/paths.h"
 #include "phone_names.h"
 
 namespace orin::ferrylink {
@@ -12,13 +16,57 @@ using namespace orin::obex;
 namespace {
 
 constexpr uint64_t kMaxIndexBytes = 256 << 20;
+constexpr uint64_t kMaxRecordBytes = 256 << 20;
 constexpr int kMaxFolderDepth = 8;
 
 using SongList = std::vector<std::pair<fs::path, uint64_t>>;  // relative path, size
 
+// The record of the files the mirror made in one mirror folder, kept in the
+// suite's data folder across sessions: pruning removes only those, never a
+// file the user put there.
+fs::path recordFileOf(const fs::path& mirror) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a of the folder's path
+  for (unsigned char c : mirror.lexically_normal().string()) hash = (hash ^ c) * 1099511628211ull;
+  char name[32];
+  snprintf(name, sizeof name, "mirror-%016llx.list", static_cast<unsigned long long>(hash));
+  return platform::homeDir() / "ferrylink" / name;
+}
+
+std::set<std::string> loadRecord(const fs::path& mirror) {
+  std::set<std::string> files;
+  auto text = readSmallFile(recordFileOf(mirror), kMaxRecordBytes);
+  if (!text) return files;
+  for (size_t start = 0, end; start < text->size(); start = end + 1) {
+    end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    if (end > start) files.insert(text->substr(start, end - start));
+  }
+  return files;
+}
+
+void saveRecord(const fs::path& mirror, const std::set<std::string>& files) {
+  fs::path record = recordFileOf(mirror);
+  std::error_code ec;
+  fs::create_directories(record.parent_path(), ec);
+  std::string text;
+  for (const std::string& file : files) text += file + '\n';
+  if (ec || platform::writeFileAtomically(record, text, 0600) != platform::kErrorSuccess)
+    debug("cannot keep the record of the mirror's files in " + record.string());
+}
+
 class MirrorSync {
  public:
   MirrorSync(PhoneSession& session, SongTags& tags) : session_(session), tags_(tags) {}
+
+  bool mirrorsAreSafe() const {
+    for (const Memory& memory : session_.memories()) {
+      if (leavesFolder(session_.root(), memory.mirror)) {
+        debug("mirror folder reached through a symbolic link: " + memory.mirror.string());
+        return false;
+      }
+    }
+    return true;
+  }
 
   bool fromIndex() {
     std::string text;
@@ -31,6 +79,7 @@ class MirrorSync {
     }
     const auto& memories = session_.memories();
     std::vector<std::set<std::string>> keep(memories.size());
+    std::vector<uint64_t> declared(memories.size(), 0);
     for (IndexEntry& e : *entries) {
       auto relative = safeRelativePath(e.path);
       auto index = session_.memoryOfCapability(e.memory);
@@ -38,9 +87,13 @@ class MirrorSync {
         debug("unusable song name in the media index skipped");
         continue;
       }
+      if (!fits(memories[*index], declared[*index], e.size)) continue;
       fs::path file = memories[*index].mirror / *relative;
-      if (!writeMirrorFile(file, e.size)) return false;
       keep[*index].insert(file.string());
+      if (!writeMirrorFile(file, e.size)) {
+        debug("mirror file cannot be written, song skipped: " + file.string());
+        continue;
+      }
       tags_.set(file, {e.title, e.artist, e.album, e.genre, e.durationMs});
     }
     for (size_t i = 0; i < memories.size(); ++i) prune(memories[i], keep[i]);
@@ -53,16 +106,26 @@ class MirrorSync {
       SongList songs;
       if (!listSongsBelow(memory.info.location, {}, 0, songs)) return false;
       std::set<std::string> keep;
+      uint64_t declared = 0;
       for (const auto& [relative, size] : songs) {
+        if (!fits(memory, declared, size)) continue;
         fs::path file = memory.mirror / relative;
+        keep.insert(file.string());
         std::string folder = memory.info.location;
         if (relative.has_parent_path()) folder += "/" + relative.parent_path().generic_string();
         Bytes head;
-        if (!fetchHead(folder, relative.filename().string(), file, size, head)) return false;
-        keep.insert(file.string());
+        if (!fetchHead(folder, relative.filename().string(), head)) {
+          if (!session_.connected()) return false;
+          debug("song cannot be read, skipped: " + relative.string());
+          continue;
+        }
+        if (!writeMirrorFile(file, size, head)) {
+          debug("mirror file cannot be written, song skipped: " + file.string());
+          continue;
+        }
         // The tag texts come from the head; the length from the whole size,
-        // which the sparse file's zeros would hide from a frame scan.
-        SongTag tag = readTagFromFile(file).value_or(SongTag{});
+        // which the head alone would not tell a frame scan.
+        SongTag tag = readTagFromHead(head).value_or(SongTag{});
         tag.durationMs = estimateDurationMs(head, size);
         tags_.set(file, tag);
       }
@@ -72,6 +135,18 @@ class MirrorSync {
   }
 
  private:
+  // Whether a song of `size` still fits in what the memory holds, counting
+  // the songs before it; a phone that declares more is not believed.
+  static bool fits(const Memory& memory, uint64_t& declared, uint64_t size) {
+    uint64_t total = memory.info.total;
+    if (total && (size > total || declared > total - size)) {
+      debug("song larger than the room left in its memory skipped");
+      return false;
+    }
+    declared += size;
+    return true;
+  }
+
   bool listSongsBelow(const std::string& phoneFolder, const fs::path& relative, int depth,
                       SongList& songs) {
     if (depth > kMaxFolderDepth) return true;
@@ -92,8 +167,7 @@ class MirrorSync {
     return true;
   }
 
-  bool fetchHead(const std::string& phoneFolder, const std::string& name,
-                 const fs::path& mirrorFile, uint64_t size, Bytes& head) {
+  bool fetchHead(const std::string& phoneFolder, const std::string& name, Bytes& head) {
     if (!session_.check(session_.client().setPathAbsolute(phoneFolder))) return false;
     uint64_t wanted = kMaxSongHeadBytes;
     Outcome outcome = session_.client().get(name, "", [&](const uint8_t* data, size_t n, uint64_t) {
@@ -103,27 +177,27 @@ class MirrorSync {
     });
     if (!session_.check(outcome)) return false;
     if (head.size() > wanted) head.resize(static_cast<size_t>(wanted));
-    return writeMirrorFile(mirrorFile, size, head);
+    return true;
   }
 
+  // Removes the files an earlier mirror made that the phone no longer has.
   void prune(const Memory& memory, const std::set<std::string>& keep) {
-    std::error_code ec;
-    std::vector<fs::path> stale;
-    for (fs::recursive_directory_iterator it(memory.mirror, ec), end; !ec && it != end;
-         it.increment(ec)) {
-      // The external memory's mirror may lie below the internal one's root
-      // folder but never below its song folder; skip it all the same.
-      if (it->is_directory(ec) && !it->is_symlink(ec)) {
-        for (const Memory& other : session_.memories())
-          if (&other != &memory && other.mirror == it->path()) it.disable_recursion_pending();
+    for (const std::string& file : loadRecord(memory.mirror)) {
+      if (keep.contains(file) || leavesFolder(memory.mirror, file) || insideOtherMirror(memory, file))
         continue;
-      }
-      if (!keep.contains(it->path().string())) stale.push_back(it->path());
-    }
-    for (const fs::path& file : stale) {
-      fs::remove(file, ec);
+      std::error_code ec;
+      if (fs::symlink_status(file, ec).type() == fs::file_type::regular) fs::remove(file, ec);
       tags_.erase(file);
     }
+    saveRecord(memory.mirror, keep);
+  }
+
+  // The external memory's mirror may lie below the internal one's root
+  // folder but never below its song folder; skip it all the same.
+  bool insideOtherMirror(const Memory& memory, const fs::path& file) const {
+    for (const Memory& other : session_.memories())
+      if (&other != &memory && inside(other.mirror, file)) return true;
+    return false;
   }
 
   PhoneSession& session_;
@@ -134,6 +208,7 @@ class MirrorSync {
 
 bool mirrorPhoneSongs(PhoneSession& session, SongTags& tags) {
   MirrorSync sync(session, tags);
+  if (!sync.mirrorsAreSafe()) return false;
   return session.hasMediaIndex() ? sync.fromIndex() : sync.fromListings();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ferry_debug.h"
+#include "orin/platform/atomic_file.h"
 #include "local_files.h"
 #include "phone_names.h"
 #include "playlist_text.h"
@@ -71,14 +72,15 @@ bool PhonePlaylists::fetch(const std::string& localFile, const std::string& name
   std::vector<PlaylistEntry> entries = readPlaylistText(text);
   if (size_t dropped = dropUnsafeEntries(entries))
     debug(std::to_string(dropped) + " unusable playlist entries dropped");
-  return writeFileAtomically(normalPath(localFile), writePlaylistText(entries));
+  return platform::writeFileAtomically(normalPath(localFile), writePlaylistText(entries)) ==
+         platform::kErrorSuccess;
 }
 
 bool PhonePlaylists::store(const std::string& localFile, const std::string& name,
                            bool mustBeNew) {
   std::string file = mustBeNew ? name + kPlaylistExtension : fileOf(name);
   if (!session_.connected() || !usablePlaylistName(name)) return false;
-  auto text = readWholeFile(normalPath(localFile));
+  auto text = readSmallFile(normalPath(localFile), kMaxPlaylistBytes);
   if (!text) return false;
   std::string body = writePlaylistText(readPlaylistText(*text));
   if (mustBeNew) {

@@ -1,6 +1,7 @@
 #include "phone_session.h"
 
 #include "ferry_debug.h"
+#include "local_files.h"
 #include "notifier.h"
 #include "phone_names.h"
 
@@ -20,13 +21,21 @@ std::string upper(std::string text) {
   return text;
 }
 
-// Creates a mirror folder; false (and a debug line) when it cannot be made.
-bool makeMirrorFolder(const fs::path& folder) {
+// Creates a mirror folder below the root; false (and a debug line) when it
+// cannot be made or is reached through a symbolic link, whose target the
+// mirror's pruning would reach.
+bool makeMirrorFolder(const fs::path& root, const fs::path& folder) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (!ec) return true;
-  debug("cannot create the mirror folder " + folder.string() + ": " + ec.message());
-  return false;
+  if (!leavesFolder(root, folder)) fs::create_directories(folder, ec);
+  if (ec) {
+    debug("cannot create the mirror folder " + folder.string() + ": " + ec.message());
+    return false;
+  }
+  if (leavesFolder(root, folder)) {
+    debug("mirror folder refused, it is reached through a symbolic link: " + folder.string());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -109,7 +118,7 @@ bool PhoneSession::open(int32_t port, int32_t transport, const std::atomic<bool>
     memories_.push_back({m, root_ / m.name / kInternalMirror, i});
     break;
   }
-  if (!makeMirrorFolder(memories_[0].mirror)) {
+  if (!makeMirrorFolder(root_, memories_[0].mirror)) {
     close(0);
     return false;
   }
@@ -133,8 +142,10 @@ bool PhoneSession::setExternalMirror(const std::string& folder) {
   if (!relative || inside(memories_[0].mirror, path) || inside(path, memories_[0].mirror) ||
       path == memories_[0].mirror)
     return false;
-  memories_[1].mirror = path.lexically_normal();
-  return makeMirrorFolder(memories_[1].mirror);
+  path = path.lexically_normal();
+  if (!makeMirrorFolder(root_, path)) return false;
+  memories_[1].mirror = path;
+  return true;
 }
 
 std::optional<size_t> PhoneSession::memoryFor(const std::string& mirrorFolder) const {

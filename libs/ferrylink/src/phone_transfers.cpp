@@ -1,12 +1,10 @@
 #include "phone_transfers.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fstream>
 
 #include "ferry_debug.h"
 #include "local_files.h"
+#include "orin/platform/atomic_file.h"
 #include "phone_names.h"
 
 namespace orin::ferrylink {
@@ -136,38 +134,31 @@ bool PhoneTransfers::fetchOne(TransferJob& job, const SongRef& song, const fs::p
   if (!session_.check(session_.client().setPathAbsolute(session_.phoneFolderOf(song))))
     return false;
   fs::path target = pcFolder / name;
-  fs::path temp = pcFolder / (kPartPrefix + name);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  platform::ErrorCode error = platform::kErrorSuccess;
+  auto out = platform::AtomicFile::begin(target, std::nullopt, error);
+  if (!out) {
     job.notice(kErrorFileWrite, target.string());
     return false;
   }
   bool written = true;
   uint64_t done = 0;
-  Outcome outcome =
-      session_.client().get(name, "", [&](const uint8_t* data, size_t size, uint64_t) {
-        for (size_t off = 0; off < size;) {
-          ssize_t n = ::write(fd, data + off, size - off);
-          if (n <= 0) {
-            written = false;
-            return false;
-          }
-          off += static_cast<size_t>(n);
-        }
+  // No song is larger than the memory that holds it.
+  uint64_t limit = session_.memories()[song.memory].info.total;
+  Outcome outcome = session_.client().get(
+      name, "",
+      [&](const uint8_t* data, size_t size, uint64_t) {
+        written = out->write(data, size);
+        if (!written) return false;
         done += size;
         job.advance(done);
         return true;
-      });
-  bool closed = ::close(fd) == 0;
-  std::error_code ec;
-  bool notReplaced = false;
-  if (outcome == Outcome::Ok && written && closed) {
-    fs::rename(temp, target, ec);
-    if (!ec) return true;
-    notReplaced = true;  // fetched whole, but the PC file could not be replaced
+      },
+      limit ? limit : UINT64_MAX);
+  if (outcome == Outcome::Ok && written) {
+    if (out->commit() == platform::kErrorSuccess) return true;
+    written = false;  // fetched whole, but the PC file could not be replaced
   }
-  fs::remove(temp, ec);
-  if (!written || !closed || notReplaced)
+  if (!written)
     job.notice(kErrorFileWrite, target.string());
   else if (!session_.check(outcome) && outcome != Outcome::Cancelled)
     job.notice(kErrorCommunicate);

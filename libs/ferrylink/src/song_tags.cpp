@@ -2,13 +2,15 @@
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
+#include <taglib/tbytevectorstream.h>
 
 #include <algorithm>
 
 namespace orin::ferrylink {
 
-std::optional<SongTag> readTagFromFile(const std::filesystem::path& file) {
-  TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Fast);
+namespace {
+
+std::optional<SongTag> tagOf(const TagLib::FileRef& ref) {
   if (ref.isNull()) return std::nullopt;
   SongTag tag;
   if (TagLib::Tag* t = ref.tag()) {
@@ -20,6 +22,19 @@ std::optional<SongTag> readTagFromFile(const std::filesystem::path& file) {
   if (auto* properties = ref.audioProperties())
     tag.durationMs = static_cast<uint32_t>(std::max(0, properties->lengthInMilliseconds()));
   return tag;
+}
+
+}  // namespace
+
+std::optional<SongTag> readTagFromFile(const std::filesystem::path& file) {
+  return tagOf(TagLib::FileRef(file.c_str(), true, TagLib::AudioProperties::Fast));
+}
+
+std::optional<SongTag> readTagFromHead(const std::vector<uint8_t>& head) {
+  TagLib::ByteVectorStream stream(
+      TagLib::ByteVector(reinterpret_cast<const char*>(head.data()),
+                         static_cast<unsigned int>(head.size())));
+  return tagOf(TagLib::FileRef(&stream, true, TagLib::AudioProperties::Fast));
 }
 
 namespace {

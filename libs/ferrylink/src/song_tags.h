@@ -17,6 +17,9 @@ struct SongTag {
 };
 
 std::optional<SongTag> readTagFromFile(const std::filesystem::path& file);
+// The tag in a song's first bytes, read in memory (the song's type found
+// from its content).
+std::optional<SongTag> readTagFromHead(const std::vector<uint8_t>& head);
 
 // The bytes of the ID3v2 tag at a song's start, its 10-byte header
 // included; 0 when the start holds no ID3v2 header.
