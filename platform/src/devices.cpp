@@ -12,6 +12,7 @@
 #include <set>
 
 #include "devices_sources.h"
+#include "safe_open.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
@@ -43,7 +44,8 @@ bool isPort(const PresentDevice& device) { return device.role != DeviceRole::Usb
 // Serialises SERIALCOMM updates of all processes of this user.
 class SerialCommLock {
  public:
-  SerialCommLock() : fd_(open((runtimeDir() / "devices.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  SerialCommLock() {
+    if (auto runtime = privateRuntimeDir()) fd_ = detail::openOwnFile(*runtime / "devices.lock", O_RDWR | O_CREAT);
     if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
   ~SerialCommLock() {
@@ -53,7 +55,7 @@ class SerialCommLock {
   SerialCommLock& operator=(const SerialCommLock&) = delete;
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 bool nodeExists(const std::string& path) {
@@ -92,13 +94,15 @@ void assignNumber(const std::string& devicePath) {
   for (const auto& value : registry::values(Hive::LocalMachine, kSerialCommKey)) {
     if (auto n = comNumber(value.text)) used.insert(*n);
   }
-  const auto lockDir = runtimeDir() / "serialcomm";
+  const auto runtime = privateRuntimeDir();
+  if (!runtime) return;
+  const auto lockDir = *runtime / "serialcomm";
   std::error_code ignored;
   std::filesystem::create_directories(lockDir, ignored);
   for (int n = kFirstComNumber; n < kFirstComNumber + 256; ++n) {
     if (used.count(n)) continue;
     const auto lockPath = lockDir / ("COM" + std::to_string(n) + ".lock");
-    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = detail::openOwnFile(lockPath, O_RDWR | O_CREAT);
     if (fd < 0) continue;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       close(fd);

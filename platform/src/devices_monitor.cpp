@@ -31,6 +31,7 @@ int pidFdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 
 }  // namespace
 
 struct DeviceChangeMonitor::State {
+  fs::path dir;  // of the declarations
   int epollFd = -1;
   int inotifyFd = -1;
   udev* context = nullptr;
@@ -96,7 +97,7 @@ struct DeviceChangeMonitor::State {
         auto* event = reinterpret_cast<inotify_event*>(at);
         at += sizeof(inotify_event) + event->len;
         if (event->len == 0) continue;
-        const fs::path file = devices::declarationDir() / event->name;
+        const fs::path file = dir / event->name;
         if (file.extension() != devices::kDeclarationExtension) continue;
         if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
           if (learn(file)) out.push_back({DeviceChange::Arrival, known[file.filename().string()].devicePath});
@@ -113,7 +114,7 @@ struct DeviceChangeMonitor::State {
       pollfd ended{it->second.pidFd, POLLIN, 0};
       if (it->second.pidFd >= 0 && poll(&ended, 1, 0) > 0) {
         std::error_code ignored;
-        fs::remove(devices::declarationDir() / it->first, ignored);
+        fs::remove(dir / it->first, ignored);
         forget(it, out);
       }
       it = next;
@@ -138,7 +139,9 @@ DeviceChangeMonitor::~DeviceChangeMonitor() = default;
 
 std::unique_ptr<DeviceChangeMonitor> DeviceChangeMonitor::create() {
   auto state = std::make_unique<State>();
-  const fs::path dir = devices::declarationDir();
+  const auto declarations = devices::declarationDir();
+  if (!declarations) return nullptr;
+  const fs::path& dir = state->dir = *declarations;
   std::error_code ec;
   fs::create_directories(dir, ec);
   state->epollFd = epoll_create1(EPOLL_CLOEXEC);

@@ -23,9 +23,10 @@ struct PresentDevice {
 // Real hardware through libudev; empty when udev is not available.
 std::vector<PresentDevice> hardwareDevices();
 
-// The folder of the virtual-device declarations, and the extension of a
-// declaration file.
-std::filesystem::path declarationDir();
+// The folder of the virtual-device declarations (nullopt, last error set,
+// when the runtime folder is unsafe), and the extension of a declaration
+// file.
+std::optional<std::filesystem::path> declarationDir();
 inline constexpr const char* kDeclarationExtension = ".device";
 
 struct Declaration {
@@ -33,7 +34,8 @@ struct Declaration {
   pid_t pid = 0;  // the declaring process
 };
 
-// The declaration in the file when its process still lives.
+// The declaration in the file when its process still lives. Only a regular
+// file of this user is read (never through a link), and only a small one.
 std::optional<Declaration> readLiveDeclaration(const std::filesystem::path& file);
 
 // Live declarations of virtual devices, oldest first; declarations of dead

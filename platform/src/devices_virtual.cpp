@@ -1,6 +1,7 @@
 // Virtual devices: one declaration file per device in runtimeDir()/devices,
 // "key=value" lines, written atomically. A declaration names its process by
 // pid and start time, so that a recycled pid never revives it.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
+#include "safe_open.h"
 
 namespace fs = std::filesystem;
 
@@ -65,9 +67,16 @@ std::string oneLine(std::string text) {
   return text;
 }
 
+// A declaration is a few short lines; anything longer is not one of ours.
+constexpr size_t kMaxDeclarationBytes = 64 * 1024;
+
 std::map<std::string, std::string> readFields(const fs::path& file) {
   std::map<std::string, std::string> fields;
-  std::ifstream in(file);
+  detail::UniqueFd fd(detail::openOwnFile(file, O_RDONLY));
+  std::string text;
+  if (!fd.valid() || detail::readRegularFile(fd.get(), kMaxDeclarationBytes, text) != kErrorSuccess)
+    return fields;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     auto eq = line.find('=');
@@ -96,7 +105,11 @@ std::pair<long, long> declarationOrder(const std::string& id) {
 
 }  // namespace
 
-fs::path declarationDir() { return runtimeDir() / "devices"; }
+std::optional<fs::path> declarationDir() {
+  auto runtime = privateRuntimeDir();
+  if (!runtime) return std::nullopt;
+  return *runtime / "devices";
+}
 
 std::optional<Declaration> readLiveDeclaration(const fs::path& file) {
   auto fields = readFields(file);
@@ -116,7 +129,9 @@ std::optional<Declaration> readLiveDeclaration(const fs::path& file) {
 }
 
 ErrorCode virtualDevices(std::vector<PresentDevice>& out) {
-  const fs::path dir = declarationDir();
+  const auto declarations = declarationDir();
+  if (!declarations) return kErrorAccessDenied;
+  const fs::path& dir = *declarations;
   std::error_code ec;
   if (!fs::exists(dir, ec)) return kErrorSuccess;
   fs::directory_iterator it(dir, ec);
@@ -175,7 +190,9 @@ std::optional<std::string> plugVirtualDevice(const VirtualDevice& device, std::s
     setLastError(kErrorInvalidParameter);
     return std::nullopt;
   }
-  const fs::path dir = devices::declarationDir();
+  const auto declarations = devices::declarationDir();
+  if (!declarations) return std::nullopt;
+  const fs::path& dir = *declarations;
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
@@ -211,7 +228,8 @@ bool unplugVirtualDevice(const std::string& id) {
   const std::string own = std::to_string(getpid()) + "-";
   if (id.compare(0, own.size(), own) != 0) return false;
   std::error_code ec;
-  const bool removed = fs::remove(devices::declarationDir() / (id + devices::kDeclarationExtension), ec);
+  const auto dir = devices::declarationDir();
+  const bool removed = dir && fs::remove(*dir / (id + devices::kDeclarationExtension), ec);
   std::lock_guard lock(g_claimsMutex);
   claims().erase(id);
   return removed;

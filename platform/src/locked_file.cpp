@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "orin/platform/atomic_file.h"
+#include "orin/platform/debug.h"
+#include "safe_open.h"
 
 namespace fs = std::filesystem;
 
@@ -24,29 +26,10 @@ FileIdentity identityOf(const struct stat& st) {
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-// Closes a descriptor on every path out of a function.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
-int openRetrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = open(path, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
+// Profiles and hives are small text files; a larger file is not one.
+constexpr size_t kMaxSharedFileBytes = 32 * 1024 * 1024;
+// How long a writer waits for another writer's lock before it gives up.
+constexpr auto kLockWait = std::chrono::seconds(10);
 
 // The lock file sits beside the shared file and is never replaced, so every
 // process locks the same inode while the shared file itself is renamed over.
@@ -60,15 +43,38 @@ fs::path withFolder(const fs::path& file) {
   return file.has_parent_path() ? file : fs::path(".") / file;
 }
 
-// When the shared file is a symbolic link, the link's target is replaced,
-// not the link.
-fs::path resolveLink(const fs::path& file) {
+// When the shared file is a symbolic link of the user's, the link's target
+// is replaced, not the link. The kernel follows the link (with its rules for
+// links in shared folders) and names the file it reached; a link that
+// someone else owns is refused.
+ErrorCode resolveOwnLink(const fs::path& file, fs::path& target) {
+  target = file;
+  struct stat info {};
+  if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return kErrorSuccess;
+  if (checkLinkOwner(file) != kErrorSuccess) return kErrorAccessDenied;
+  UniqueFd reached(open(file.c_str(), O_PATH | O_CLOEXEC));
+  if (!reached.valid()) return errno == ENOENT ? kErrorSuccess : errorFromErrno(errno);
+  const std::string self = "/proc/self/fd/" + std::to_string(reached.get());
   std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(file, ec))) {
-    auto target = fs::canonical(file, ec);
-    if (!ec) return target;
-  }
-  return file;
+  fs::path real = fs::read_symlink(self, ec);
+  if (ec) return errorFromErrno(ec.value());
+  target = real;
+  return kErrorSuccess;
+}
+
+// Opens (creating 0600) and takes the lock file. A lock file that is a link
+// or someone else's is refused; one left readable by others by an earlier
+// version is closed to them, since any reader could hold the lock.
+ErrorCode takeLock(const fs::path& lockPath, UniqueFd& lock) {
+  lock = UniqueFd(openOwnFile(lockPath, O_RDWR | O_CREAT));
+  if (!lock.valid()) return errno == ENOENT ? kErrorPathNotFound : errorFromErrno(errno);
+  struct stat info {};
+  if (fstat(lock.get(), &info) == 0 && (info.st_mode & 077) != 0) fchmod(lock.get(), 0600);
+  ErrorCode err = lockExclusive(lock.get(), kLockWait);
+  if (err == kErrorTimeout)
+    OutputDebugString("lock " + lockPath.string() + " held by another writer for over " +
+                      std::to_string(kLockWait.count()) + " s; the change was not written");
+  return err;
 }
 
 }  // namespace
@@ -80,24 +86,16 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
 
 ErrorCode readSnapshot(const fs::path& file, FileSnapshot& out) {
   out = FileSnapshot{};
-  Fd in(openRetrying(file.c_str(), O_RDONLY));
+  UniqueFd in(openUserFile(file));
   if (!in.valid()) return errno == ENOENT ? kErrorSuccess : errorFromErrno(errno);
-  struct stat st;
-  if (fstat(in.get(), &st) != 0) return errorFromErrno(errno);
-  if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
+  struct stat st {};
+  if (ErrorCode err = readRegularFile(in.get(), kMaxSharedFileBytes, out.content, &st);
+      err != kErrorSuccess) {
+    out.content.clear();
+    return err;
+  }
   out.exists = true;
   out.identity = identityOf(st);
-  out.content.reserve(static_cast<size_t>(st.st_size));
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = read(in.get(), chunk, sizeof chunk);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errorFromErrno(errno);
-    }
-    out.content.append(chunk, static_cast<size_t>(n));
-  }
   return kErrorSuccess;
 }
 
@@ -109,15 +107,10 @@ std::optional<FileIdentity> currentIdentity(const fs::path& file) {
 
 ErrorCode updateLocked(const fs::path& path,
                        const std::function<ErrorCode(const FileSnapshot&, Replacement&)>& change) {
-  const fs::path file = resolveLink(withFolder(path));
-  const fs::path lockPath = lockPathFor(file);
-  Fd lock(openRetrying(lockPath.c_str(), O_RDWR | O_CREAT, 0666));
-  if (!lock.valid()) return errno == ENOENT ? kErrorPathNotFound : errorFromErrno(errno);
-  int rc;
-  do {
-    rc = flock(lock.get(), LOCK_EX);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return errorFromErrno(errno);
+  fs::path file;
+  if (ErrorCode err = resolveOwnLink(withFolder(path), file); err != kErrorSuccess) return err;
+  UniqueFd lock;
+  if (ErrorCode err = takeLock(lockPathFor(file), lock); err != kErrorSuccess) return err;
 
   // The kernel drops the lock when the descriptor closes, on every path.
   FileSnapshot snapshot;

@@ -35,7 +35,9 @@ struct FileSnapshot {
 };
 
 // Reads the whole file. A missing file gives exists == false and
-// kErrorSuccess; other failures give their error number.
+// kErrorSuccess; other failures give their error number. Only a regular file
+// of at most 32 MiB is read (a FIFO planted in its place never blocks the
+// reader), and a final symbolic link only when the user owns it.
 ErrorCode readSnapshot(const std::filesystem::path& file, FileSnapshot& out);
 
 // The current identity of the file, or nullopt when it cannot be stat'ed.
@@ -53,7 +55,10 @@ struct Replacement {
 // exist. A read-only file (no write permission bits, or not writable by
 // this process) is not replaced: kErrorAccessDenied. kErrorSuccess, or the
 // error of the first step that failed; a failed change leaves the old file
-// in place.
+// in place. A symbolic link that the user does not own is refused
+// (kErrorAccessDenied); the lock file is created 0600 and never through a
+// link, and a lock that another writer holds for over 10 s gives
+// kErrorTimeout.
 //
 // change() may itself move the file aside (for a damaged file); the lock is
 // held for the whole call.

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "orin/platform/paths.h"
+#include "safe_open.h"
 
 namespace fs = std::filesystem;
 
@@ -44,17 +45,25 @@ std::string lockFileName(const std::string& name) {
   return file + ".lock";
 }
 
-fs::path lockPath(const std::string& name) { return runtimeDir() / "mutex" / lockFileName(name); }
+std::optional<fs::path> lockPath(const std::string& name) {
+  auto runtime = privateRuntimeDir();
+  if (!runtime) return std::nullopt;
+  return *runtime / "mutex" / lockFileName(name);
+}
 
 }  // namespace
 
 std::unique_ptr<NamedMutex> NamedMutex::create(const std::string& name, ErrorCode& lastError) {
-  const fs::path path = lockPath(name);
-  if (mkdir(path.parent_path().c_str(), 0700) != 0 && errno != EEXIST) {
+  const auto path = lockPath(name);
+  if (!path) {
+    lastError = kErrorAccessDenied;
+    return std::unique_ptr<NamedMutex>(new NamedMutex(-1));
+  }
+  if (mkdir(path->parent_path().c_str(), 0700) != 0 && errno != EEXIST) {
     lastError = errorFromErrno(errno);
     return std::unique_ptr<NamedMutex>(new NamedMutex(-1));
   }
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = detail::openOwnFile(*path, O_RDWR | O_CREAT);
   if (fd < 0) {
     lastError = errorFromErrno(errno);
     return std::unique_ptr<NamedMutex>(new NamedMutex(-1));
@@ -70,7 +79,9 @@ std::unique_ptr<NamedMutex> NamedMutex::create(const std::string& name, ErrorCod
 }
 
 bool NamedMutex::exists(const std::string& name) {
-  int fd = open(lockPath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const auto path = lockPath(name);
+  if (!path) return false;
+  int fd = detail::openOwnFile(*path, O_RDONLY);
   if (fd < 0) return false;
   const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(fd);  // also drops the lock if it was free and thus taken here

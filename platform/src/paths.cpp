@@ -3,8 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
+
+#include "orin/platform/debug.h"
+#include "orin/platform/errors.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +31,55 @@ fs::path ensure(const fs::path& dir, fs::perms mode) {
   return dir;
 }
 
+// Why the folder may not hold the user's sockets and locks; empty when it is
+// a folder of this user that nobody else can reach.
+std::string unsafeBecause(const fs::path& dir) {
+  struct stat info {};
+  if (lstat(dir.c_str(), &info) != 0) return std::string("cannot be read: ") + strerror(errno);
+  if (S_ISLNK(info.st_mode)) return "it is a symbolic link";
+  if (!S_ISDIR(info.st_mode)) return "it is not a folder";
+  if (info.st_uid != geteuid()) return "it belongs to user " + std::to_string(info.st_uid);
+  if ((info.st_mode & 077) != 0) {
+    char mode[8];
+    snprintf(mode, sizeof mode, "%04o", info.st_mode & 07777);
+    return std::string("other users can reach it (mode ") + mode + ")";
+  }
+  return {};
+}
+
+// Creates dir with mode 0700 when missing and checks it. An unsafe folder is
+// refused, never repaired: someone else may already have put files there.
+bool privateFolder(const fs::path& dir) {
+  std::error_code ignored;
+  fs::create_directories(dir.parent_path(), ignored);
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    setLastError(errorFromErrno(errno));
+    return false;
+  }
+  const std::string reason = unsafeBecause(dir);
+  if (reason.empty()) return true;
+  // Said once per folder and reason, not on every call.
+  static std::mutex reportedMutex;
+  static std::set<std::string> reported;
+  const std::string message =
+      "orin-pc-suite2: refusing the runtime folder " + dir.string() + ": " + reason;
+  {
+    std::lock_guard lock(reportedMutex);
+    if (reported.insert(message).second) {
+      fprintf(stderr, "%s\n", message.c_str());
+      OutputDebugString(message);
+    }
+  }
+  setLastError(kErrorAccessDenied);
+  return false;
+}
+
+fs::path runtimeLocation() {
+  if (!env("ORIN_HOME").empty()) return homeDir() / "run";
+  if (auto xdg = env("XDG_RUNTIME_DIR"); !xdg.empty()) return fs::path(xdg) / "orin-pc-suite2";
+  return "/tmp/orin-pc-suite2-" + std::to_string(getuid());
+}
+
 }  // namespace
 
 fs::path homeDir() {
@@ -39,16 +96,14 @@ fs::path registryDir() {
 }
 
 fs::path runtimeDir() {
-  fs::path dir;
-  if (!env("ORIN_HOME").empty())
-    dir = homeDir() / "run";
-  else if (auto xdg = env("XDG_RUNTIME_DIR"); !xdg.empty())
-    dir = fs::path(xdg) / "orin-pc-suite2";
-  else
-    dir = "/tmp/orin-pc-suite2-" + std::to_string(getuid());
-  ensure(dir, fs::perms::owner_all);
-  // The folder holds sockets and locks: it must stay private to the user.
-  chmod(dir.c_str(), 0700);
+  const fs::path dir = runtimeLocation();
+  privateFolder(dir);
+  return dir;
+}
+
+std::optional<fs::path> privateRuntimeDir() {
+  const fs::path dir = runtimeLocation();
+  if (!privateFolder(dir)) return std::nullopt;
   return dir;
 }
 

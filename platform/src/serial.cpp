@@ -17,6 +17,7 @@
 
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
+#include "safe_open.h"
 
 namespace orin::platform {
 
@@ -287,7 +288,7 @@ std::vector<std::string> devicesNamed(int n) {
 // holder that died without cleaning up). The lock descriptor, or -1.
 int takeNumber(const std::filesystem::path& lockDir, int n) {
   auto lockPath = lockDir / ("COM" + std::to_string(n) + ".lock");
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = detail::openOwnFile(lockPath, O_RDWR | O_CREAT);
   if (fd < 0) return -1;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
@@ -310,7 +311,12 @@ int takeNumber(const std::filesystem::path& lockDir, int n) {
 
 std::unique_ptr<ComNameClaim> ComNameClaim::claim(const std::string& devicePath, ErrorCode& error,
                                                   int first) {
-  const auto lockDir = runtimeDir() / "serialcomm";
+  const auto runtime = privateRuntimeDir();
+  if (!runtime) {
+    error = kErrorAccessDenied;
+    return nullptr;
+  }
+  const auto lockDir = *runtime / "serialcomm";
   std::error_code ignored;
   std::filesystem::create_directories(lockDir, ignored);
   for (int n = std::max(first, 1); n < first + kComNumbersTried; ++n) {

@@ -74,7 +74,9 @@ std::string readText(const fs::path& file) {
 }  // namespace
 
 std::optional<fs::path> windowsDir() {
-  const fs::path dir = runtimeDir() / "windows";
+  const auto runtime = privateRuntimeDir();
+  if (!runtime) return std::nullopt;
+  const fs::path dir = *runtime / "windows";
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     setLastError(errorFromErrno(errno));
     return std::nullopt;
