@@ -17,6 +17,13 @@ constexpr auto kQuietGap = std::chrono::milliseconds(1000);
 constexpr auto kQuietLimit = std::chrono::milliseconds(5000);
 // The smallest CONNECT answer: code, length, version, flags, packet size.
 constexpr size_t kConnectAnswerSize = 7;
+// A GET whose answers keep coming without the object is cut off: a few
+// "Continue" answers without body bytes in a row are normal, this many are
+// not; and the whole GET must keep a least pace after a start-up allowance
+// of this many answer time-outs.
+constexpr int kMaxEmptyContinues = 64;
+constexpr int kGetAllowanceAnswers = 12;
+constexpr uint64_t kMinGetBytesPerSecond = 2048;
 
 bool isContinue(uint8_t code) { return code == kRspContinue; }
 bool isSuccess(uint8_t code) { return code == kRspSuccess; }
@@ -196,9 +203,12 @@ Outcome ObexClient::get(const std::string& name, const std::string& type, const 
   if (!type.empty()) request.headers.push_back(Header::ascii(kHdrType, type));
   if (!name.empty()) request.headers.push_back(Header::text(kHdrName, name));
   uint64_t total = 0, received = 0;
+  int emptyContinues = 0;
+  const auto started = std::chrono::steady_clock::now();
   for (;;) {
     Outcome outcome = exchange(request, answer);
     if (outcome != Outcome::Ok) return outcome;
+    const uint64_t before = received;
     for (const Header& h : answer.headers) {
       if (h.id == kHdrLength) total = h.value;
       if (h.id != kHdrBody && h.id != kHdrEndOfBody) continue;
@@ -216,6 +226,17 @@ Outcome ObexClient::get(const std::string& name, const std::string& type, const 
     if (cancel_ && cancel_->load()) {
       abort();
       return Outcome::Cancelled;
+    }
+    emptyContinues = received == before ? emptyContinues + 1 : 0;
+    if (emptyContinues > kMaxEmptyContinues) {
+      abort();
+      return Outcome::Malformed;
+    }
+    const auto allowance = timeout_ * kGetAllowanceAnswers +
+                           std::chrono::seconds(received / kMinGetBytesPerSecond);
+    if (std::chrono::steady_clock::now() - started > allowance) {
+      abort();
+      return Outcome::Silent;
     }
     request.headers.clear();
   }

@@ -53,6 +53,9 @@ class ObexClient {
 
   // Called with each body piece and the announced total (0 when unknown);
   // returning false stops the GET with ABORT (the outcome is still Ok).
+  // A peer that keeps answering "Continue" without body bytes ends it as
+  // Malformed, one too slow for the whole object (after twelve answer
+  // time-outs, less than 2 KB/s) as Silent.
   using Sink = std::function<bool(const uint8_t* data, size_t size, uint64_t total)>;
   Outcome get(const std::string& name, const std::string& type, const Sink& sink,
               uint64_t maxSize = UINT64_MAX);
