@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "obex_objects.h"
 #include "store_config.h"
 
 namespace orin::phone {
 
-inline constexpr const char* kSoundsFolder = "Sounds";
+inline constexpr const char* kSoundsFolder = obex::kSongFolder;
 inline constexpr const char* kPlaylistFolder = "Playlists";
 
 // A folder as the client names it, one component per element; empty is

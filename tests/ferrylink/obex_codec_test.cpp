@@ -119,6 +119,36 @@ TEST(ObexObjects, CapabilityKeepsSixtyFourBitSizes) {
   EXPECT_FALSE(parseCapability("<Model>x</Model><Memory><MemType>DEV</MemType></Memory>"));
 }
 
+TEST(ObexObjects, CapabilityInTheStandardLayoutsIsRead) {
+  // Memory inside General, Free and Used instead of Total, no Location.
+  auto standard = parseCapability(
+      "<?xml version=\"1.0\"?>\n<Capability Version=\"1.0\">\n<General>\n"
+      "  <Manufacturer>Maker</Manufacturer>\n  <Model>Phone 1</Model>\n"
+      "  <Memory>\n    <MemType>DEV</MemType>\n    <Free> 1000 </Free>\n"
+      "    <Used>3000</Used>\n    <Shared/>\n  </Memory>\n</General>\n</Capability>\n");
+  ASSERT_TRUE(standard);
+  EXPECT_EQ(standard->model, "Phone 1");
+  ASSERT_EQ(standard->memories.size(), 1u);
+  EXPECT_EQ(standard->memories[0].type, "DEV");
+  EXPECT_EQ(standard->memories[0].location, "/");
+  EXPECT_EQ(standard->memories[0].free, 1000u);
+  EXPECT_EQ(standard->memories[0].total, 4000u);
+  for (const char* bad :
+       {"<Model>x</Model><Memory><MemType>DEV</MemType><Free>1</Free></Memory>",
+        "<Model>x</Model><Memory><MemType>DEV</MemType><Free>1</Free><Used>x</Used></Memory>",
+        "<Model>x</Model><Memory><MemType>DEV</MemType><Free>18446744073709551615</Free>"
+        "<Used>1</Used></Memory>"})
+    EXPECT_FALSE(parseCapability(bad)) << bad;
+}
+
+TEST(ObexObjects, WithoutACapabilityTheRootListingNamesTheSongFolder) {
+  auto withSounds = capabilityFromListing({{"Pictures", true, 0}, {"Sounds", true, 0}});
+  ASSERT_EQ(withSounds.memories.size(), 1u);
+  EXPECT_EQ(withSounds.memories[0].type, "DEV");
+  EXPECT_EQ(withSounds.memories[0].location, "/Sounds");
+  EXPECT_EQ(capabilityFromListing({{"Sounds", false, 10}}).memories[0].location, "/");
+}
+
 TEST(ObexObjects, MediaIndexEscapesAndRejectsBrokenLines) {
   std::vector<IndexEntry> entries(1);
   entries[0].path = "sub/a\tb.mp3";

@@ -235,6 +235,44 @@ std::string writeCapability(const Capability& c) {
   return xml;
 }
 
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const char* space = " \t\r\n";
+  size_t first = text.find_first_not_of(space);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+bool parseSize(const std::optional<std::string>& text, uint64_t& value) {
+  return text && parseU64(trimmed(*text), value);
+}
+
+// Total and Free as this suite's phones give them, or Free and Used as
+// standard capability objects do. False when neither is there or a number
+// is bad.
+bool parseMemorySizes(const std::string& block, MemoryInfo& m) {
+  if (!parseSize(childText(block, "Free"), m.free)) return false;
+  if (auto total = childText(block, "Total")) return parseSize(total, m.total);
+  uint64_t used = 0;
+  if (!parseSize(childText(block, "Used"), used) || used > UINT64_MAX - m.free) return false;
+  m.total = m.free + used;
+  return true;
+}
+
+}  // namespace
+
+Capability capabilityFromListing(const std::vector<ListingEntry>& root) {
+  Capability c;
+  MemoryInfo memory;
+  memory.type = "DEV";
+  memory.location = "/";
+  for (const ListingEntry& e : root)
+    if (e.folder && e.name == kSongFolder) memory.location = std::string("/") + kSongFolder;
+  c.memories.push_back(memory);
+  return c;
+}
+
 std::optional<Capability> parseCapability(const std::string& xml) {
   Capability c;
   auto model = childText(xml, "Model");
@@ -248,14 +286,9 @@ std::optional<Capability> parseCapability(const std::string& xml) {
     pos = end;
     MemoryInfo m;
     auto type = childText(block, "MemType");
-    auto location = childText(block, "Location");
-    auto total = childText(block, "Total");
-    auto free = childText(block, "Free");
-    if (!type || !location || !total || !free || !parseU64(*total, m.total) ||
-        !parseU64(*free, m.free))
-      return std::nullopt;
-    m.type = *type;
-    m.location = *location;
+    if (!type || !parseMemorySizes(block, m)) return std::nullopt;
+    m.type = trimmed(*type);
+    m.location = trimmed(childText(block, "Location").value_or("/"));
     m.name = childText(block, "Name").value_or("");
     c.memories.push_back(std::move(m));
   }

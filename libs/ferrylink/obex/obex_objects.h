@@ -43,8 +43,18 @@ struct Capability {
   bool mediaIndex = false;
 };
 
+// The capability object as this suite's phones write it. The parser also
+// takes the standard layouts: memories inside <General>, Free and Used in
+// place of Total, no Location (the root).
 std::string writeCapability(const Capability& capability);
 std::optional<Capability> parseCapability(const std::string& xml);
+
+// The song folder of a phone's memory.
+inline constexpr const char* kSongFolder = "Sounds";
+// What a server without a capability object is taken to have, from the
+// listing of its root: one internal memory of unknown size whose songs are
+// in /Sounds when the root has that folder, else in the root.
+Capability capabilityFromListing(const std::vector<ListingEntry>& root);
 
 struct IndexEntry {
   int32_t memory = 0;  // index into Capability::memories

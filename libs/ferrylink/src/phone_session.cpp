@@ -84,11 +84,29 @@ bool PhoneSession::check(Outcome outcome) {
 
 std::optional<Capability> PhoneSession::fetchCapability() {
   std::string xml;
-  if (!check(link_->client().getText(kTypeCapability, xml, kMaxCapabilityBytes)))
-    return std::nullopt;
+  Outcome outcome = link_->client().getText(kTypeCapability, xml, kMaxCapabilityBytes);
+  if (outcome == Outcome::Refused && link_->client().refusal() != kRspServiceUnavailable)
+    return capabilityFromRootListing();
+  if (!check(outcome)) return std::nullopt;
   auto capability = parseCapability(xml);
   if (!capability) debug("malformed capability object");
   return capability;
+}
+
+// A server without a capability object (a standard OBEX FTP server) is
+// used through its folder listings. Asked right after CONNECT, the current
+// folder is the root.
+std::optional<Capability> PhoneSession::capabilityFromRootListing() {
+  debug("no capability object; the phone is used through its folder listings");
+  std::string xml;
+  if (!check(link_->client().getText(kTypeFolderListing, xml, kMaxListingBytes)))
+    return std::nullopt;
+  auto root = parseFolderListing(xml);
+  if (!root) {
+    debug("malformed folder listing");
+    return std::nullopt;
+  }
+  return capabilityFromListing(*root);
 }
 
 bool PhoneSession::open(int32_t port, int32_t transport, const std::atomic<bool>* cancel) {

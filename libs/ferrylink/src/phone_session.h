@@ -77,6 +77,7 @@ class PhoneSession {
 
  private:
   std::optional<obex::Capability> fetchCapability();
+  std::optional<obex::Capability> capabilityFromRootListing();
 
   FeryWindow agentWindow_ = 0;
   std::filesystem::path root_;
