@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QProgressDialog>
 #include <QTimer>
+#include <future>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -87,7 +88,7 @@ CSongList::CSongList(AppSettings& settings, Hooks hooks, std::string programFold
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateInfoView(); });
 }
 
-CSongList::~CSongList() = default;
+CSongList::~CSongList() { waitForStoredOrder(); }
 
 QString CSongList::lang(const char* name) const {
   return m_hooks.text ? m_hooks.text(name) : common::LoadLangString(name);
@@ -113,22 +114,23 @@ int CSongList::playImage(bool ticked, bool playing) const {
   return playing ? (ticked ? kImagePlayingTicked : kImagePlaying) : (ticked ? kImageTicked : kImageNotTicked);
 }
 
-std::vector<SongItem> CSongList::itemsOf(const std::vector<SongInfo>& songs) const {
+std::vector<SongItem> CSongList::itemsOf(std::vector<SongInfo> songs) const {
   std::string am = lang("IDS_CONTESTS_TIMESET_AM").toStdString();
   std::string pm = lang("IDS_CONTESTS_TIMESET_PM").toStdString();
   std::string playing = m_strPlaying.toStdString();
   std::vector<SongItem> items;
   items.reserve(songs.size());
-  for (const SongInfo& song : songs) {
+  for (SongInfo& song : songs) {
     SongItem& item = items.emplace_back();
-    item.info = song;
-    item.filePath = song.path;
+    item.info = std::move(song);
+    const SongInfo& info = item.info;
+    item.filePath = info.path;
     struct stat status {};
-    if (::stat(song.path.c_str(), &status) == 0) {
+    if (::stat(info.path.c_str(), &status) == 0) {
       item.fileSize = static_cast<int32_t>(std::min<off_t>(status.st_size, INT32_MAX));
       item.dateText = songDateText(status.st_mtime, am, pm);
     }
-    item.image = playImage(song.playable != 0, !playing.empty() && playing == song.path);
+    item.image = playImage(info.playable != 0, !playing.empty() && playing == info.path);
   }
   return items;
 }
@@ -158,8 +160,8 @@ void CSongList::applySort(SongSort sort, bool showArrow) {
 }
 
 int CSongList::RefreshItems(const QString& name, int isPhone, int isPlaylist, int isSearch) {
+  waitForStoredOrder();
   m_model.setRows({});
-  m_songs.clear();
   if (name.isEmpty()) return 0;
   m_bIsPhone = isPhone != 0;
   m_bIsPlaylist = isPlaylist != 0;
@@ -183,18 +185,16 @@ int CSongList::RefreshItems(const QString& name, int isPhone, int isPlaylist, in
     if (!DB_ReparseListView(library) || !DB_GetListInfo(library, songs)) return 0;
 
     applyBackground(backgroundOfState(category.sortState));
-    std::vector<SongInfo> shown;
-    if (isSearch && !m_strSearch.isEmpty()) {
-      for (const SongInfo& song : songs)
-        if (songMatchesSearch(song, m_settings.searchTag, m_strSearch)) shown.push_back(song);
-    }
-    m_model.setRows(itemsOf(isSearch && !m_strSearch.isEmpty() ? shown : songs));
+    if (isSearch && !m_strSearch.isEmpty())
+      std::erase_if(songs, [this](const SongInfo& song) {
+        return !songMatchesSearch(song, m_settings.searchTag, m_strSearch);
+      });
+    m_model.setRows(itemsOf(std::move(songs)));
     SongSort sort = sortOfState(category.sortState);
     m_sort = sort;
     header()->setSortIndicatorShown(false);
     if (m_model.rowCount() > 1) applySort(sort, true);
     m_category = std::move(category);
-    m_songs = std::move(songs);
   }
   m_strLibName = name;
   viewport()->update();
@@ -213,7 +213,16 @@ void CSongList::OnColumnClick(int column) {
   m_category.sortState = state;
   std::string library = m_strLibName.toStdString();
   DB_SetCategoryInfo(library, m_category);
-  DB_SetListViewInfo(library, m_model.pathsInViewOrder());
+  // Storing the order of a large library takes a while: it is written on a
+  // worker thread, and every later use of the database by the list waits for it.
+  waitForStoredOrder();
+  m_storingOrder = std::async(std::launch::async, [library, paths = m_model.pathsInViewOrder()] {
+    DB_SetListViewInfo(library, paths);
+  });
+}
+
+void CSongList::waitForStoredOrder() {
+  if (m_storingOrder.valid()) m_storingOrder.get();
 }
 
 std::vector<int> CSongList::selectedRows() const {
@@ -279,20 +288,23 @@ void CSongList::ShowSongInfo() {
 }
 
 int CSongList::UpdateSongTags(const TagRecord& record) {
+  waitForStoredOrder();
   std::string path = record.path ? record.path : "";
-  auto song = std::find_if(m_songs.begin(), m_songs.end(), [&](const SongInfo& s) { return s.path == path; });
-  if (song == m_songs.end()) return 0;
-  song->title = record.title;
-  song->artist = record.artist;
-  song->album = record.album;
-  song->genre = record.genreNumber < kGenreCount ? genreName(record.genreNumber) : "";
-  if (!DB_ModifyListInfo(m_strLibName.toStdString(), *song)) return 0;
-  for (int row = 0; row < m_model.rowCount(); ++row)
-    if (m_model.item(row).info.path == path) m_model.setSong(row, *song);
+  const auto& rows = m_model.rows();
+  auto row = std::find_if(rows.begin(), rows.end(), [&](const SongItem& item) { return item.info.path == path; });
+  if (row == rows.end() || m_bIsPhone) return 0;
+  SongInfo song = row->info;
+  song.title = record.title;
+  song.artist = record.artist;
+  song.album = record.album;
+  song.genre = record.genreNumber < kGenreCount ? genreName(record.genreNumber) : "";
+  if (!DB_ModifyListInfo(m_strLibName.toStdString(), song)) return 0;
+  m_model.setSong(int(row - rows.begin()), song);
   return 1;
 }
 
 int CSongList::AddFilesToLibrary(const std::vector<std::string>& paths, const QString& target, int showNow) {
+  waitForStoredOrder();
   TagService tags(m_programFolder);
   SongAdder adder(tags, addContext());
   return finishAdd(adder.AddFilesToLibrary(paths, target.toStdString()), target, showNow);
@@ -312,6 +324,7 @@ int CSongList::runInBackground(const std::function<FolderSearchResult(const std:
   SongAddResult result;
   std::string library = target.toStdString();
   SongAddContext context = addContext();
+  waitForStoredOrder();
   std::thread worker([&] {
     found = collect(cancel);
     total = found.files.size();
@@ -351,7 +364,6 @@ int CSongList::runInBackground(const std::function<FolderSearchResult(const std:
 int CSongList::finishAdd(const SongAddResult& result, const QString& target, int showNow) {
   if (result.latestRebuilt) m_settings.latestSongModify = 0;
   if (showNow && target == m_strLibName && !m_bIsPhone && !result.added.empty()) {
-    m_songs.insert(m_songs.end(), result.added.begin(), result.added.end());
     m_model.appendRows(itemsOf(result.added));
   }
   reportFailures(result);
@@ -423,17 +435,18 @@ int CSongList::DeleteSelected() {
 }
 
 void CSongList::DeleteItems(const std::vector<std::string>& paths, int removeFromDb, int deleteFiles, int) {
+  waitForStoredOrder();
   std::unordered_set<std::string> gone(paths.begin(), paths.end());
   std::string library = m_strLibName.toStdString();
   if (removeFromDb && !m_bIsPhone) {
-    std::vector<SongInfo> songs;
-    for (const SongInfo& song : m_songs)
-      if (gone.count(song.path)) songs.push_back(song);
+    // The database knows its songs by path.
+    std::vector<SongInfo> songs(gone.size());
+    auto path = gone.begin();
+    for (SongInfo& song : songs) song.path = *path++;
     if (!songs.empty() && DB_DeleteListInfo(library, songs) && m_strLibName == mainName()) {
       if (DB_ReparseRecentlyTable(m_settings.latestSongDate, m_settings.latestSongCount))
         m_settings.latestSongModify = 0;
     }
-    std::erase_if(m_songs, [&](const SongInfo& song) { return gone.count(song.path) > 0; });
   }
   m_model.removeRowsIf([&](const SongItem& item) { return gone.count(item.info.path) > 0; });
   if (deleteFiles)

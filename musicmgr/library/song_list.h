@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTreeView>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,7 @@ class CSongList : public QTreeView {
     std::function<bool(const QString& name)> isPhoneLibraryName;
     // Rows of a phone memory or playlist; nothing when they cannot be listed.
     std::function<std::optional<std::vector<SongItem>>(const QString& name, bool isPlaylist)> phoneRows;
-    std::function<int(const std::string& path)> measureSeconds;  // the player's measure
+    std::function<int(const std::string& path)> measureSeconds;  // the player's measure (on a worker thread)
     // File and folder choosers (the standard dialogs when not set).
     std::function<QStringList()> chooseFiles;
     std::function<QString(const QString& startFolder)> chooseFolder;
@@ -76,7 +77,7 @@ class CSongList : public QTreeView {
   QString mainName() const { return lang("IDS_LIB_MAIN"); }
   QString latestName() const { return lang("IDS_LIB_LATEST"); }
   SongAddContext addContext() const;
-  std::vector<SongItem> itemsOf(const std::vector<SongInfo>& songs) const;
+  std::vector<SongItem> itemsOf(std::vector<SongInfo> songs) const;
   void setupColumns();
   void applySort(SongSort sort, bool showArrow);
   void applyBackground(uint32_t color);
@@ -85,6 +86,7 @@ class CSongList : public QTreeView {
   int runInBackground(const std::function<FolderSearchResult(const std::atomic<bool>&)>& collect,
                       const QString& target, int showNow);
   int playImage(bool ticked, bool playing) const;
+  void waitForStoredOrder();
 
   AppSettings& m_settings;
   Hooks m_hooks;
@@ -96,10 +98,10 @@ class CSongList : public QTreeView {
   bool m_bPhoneConnected = false;
   SongSort m_sort;
   LibraryItem m_category;
-  std::vector<SongInfo> m_songs;
   QString m_strSearch;
   QString m_strPlaying;
   uint32_t m_nBackground = kPlainBackground;
+  std::future<void> m_storingOrder;
 };
 
 }  // namespace orin::musicmgr
