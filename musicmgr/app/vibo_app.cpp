@@ -42,6 +42,15 @@ int runVibo(const QStringList& arguments, const std::string& programDir, RunOpti
     return 0;
   }
   common::setProgramLanguage(lang);
+  // The two fixed libraries are known by these texts; without them the
+  // library cannot be opened, so a partial language file is named here.
+  const QString mainName = common::LoadLangString("IDS_LIB_MAIN");
+  const QString latestName = common::LoadLangString("IDS_LIB_LATEST");
+  if (mainName.isEmpty() || latestName.isEmpty() || mainName == latestName) {
+    common::ShowMessage("Vibo", "Vibo language resource file is incomplete.\n\nCan not start Vibo !!",
+                        common::MB_ICONEXCLAMATION);
+    return 0;
+  }
 
   AppSettings settings;
   COrinMusicSWDlg dialog(settings, {programDir, options.splashMilliseconds});

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,6 +153,13 @@ void COrinMusicSWDlg::applyStyle() {
 void COrinMusicSWDlg::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ApplicationPaletteChange && m_pPlayerBar) applyStyle();
   COrinBaseDialog::changeEvent(event);
+}
+
+void COrinMusicSWDlg::keyPressEvent(QKeyEvent* event) {
+  // Escape belongs to the field or editor that has it; it never closes the
+  // music manager.
+  if (event->key() == Qt::Key_Escape) return event->accept();
+  COrinBaseDialog::keyPressEvent(event);
 }
 
 void COrinMusicSWDlg::placeWindow() {

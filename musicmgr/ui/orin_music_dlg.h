@@ -65,6 +65,7 @@ class COrinMusicSWDlg : public common::COrinBaseDialog {
  protected:
   void timerEvent(QTimerEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   using LResult = platform::LResult;

@@ -5,6 +5,8 @@
 #include <QTreeView>
 
 #include "library/library_list.h"
+#include "settings/latest_songs_dlg.h"
+#include "ui/splash.h"
 #include "ui/library_pane.h"
 #include "ui/player_bar.h"
 #include "ui/song_pane.h"
@@ -71,6 +73,27 @@ class ViboLookTest : public ViboTest {
     closeDialog();
   }
 };
+
+void save(QWidget& widget, const char* name) {
+  if (const char* out = getenv("ORIN_SCREENSHOT_DIR")) widget.grab().save(QString("%1/%2.png").arg(out, name));
+}
+
+TEST_F(ViboLookTest, SplashAndLatestSongsOptions) {
+  musicmgr::CSplashWnd splash;
+  EXPECT_EQ(splash.size(), QSize(450, 230));
+  save(splash, "vibo-splash");
+  settings_.latestSongDate = "20261201";
+  settings_.latestSongCount = 250;
+  for (bool dark : {false, true}) {
+    QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+    musicmgr::CLatestSongsOptDlg options(settings_);
+    options.show();
+    EXPECT_EQ(options.dateEdit()->date(), QDate(2026, 12, 1));
+    EXPECT_EQ(options.countEdit()->text(), "250");
+    save(options, dark ? "vibo-latest-dark" : "vibo-latest-light");
+  }
+  QApplication::setPalette(QApplication::style()->standardPalette());
+}
 
 TEST_F(ViboLookTest, LightAndDarkWindowsShowTheLibrary) {
   musicmgr::COrinMusicSWDlg* first = openDialog();

@@ -65,6 +65,22 @@ TEST_F(ViboStartTest, MissingLanguageFileIsReportedBeforeAnyWindow) {
   EXPECT_FALSE(fs::exists(empty / "vibo.db"));
 }
 
+TEST_F(ViboStartTest, LanguageFileWithoutTheLibraryNamesIsReported) {
+  const fs::path partial = home().path() / "partial";
+  fs::create_directories(partial);
+  for (const char* texts : {"[ORINMUSICSW]\nIDS_APP_TITLE=Vibo\n",
+                            "[ORINMUSICSW]\nIDS_LIB_MAIN=Songs\nIDS_LIB_LATEST=Songs\n"}) {
+    writeFile((partial / "vibo.opt").string(), texts);
+    MessageBoxHook::reset();
+    MessageBoxHook::setNextAnswer(common::IDOK);
+    EXPECT_EQ(musicmgr::runVibo({"mu"}, partial.string(), {0}), 0);
+    ASSERT_TRUE(MessageBoxHook::lastRequest());
+    EXPECT_EQ(MessageBoxHook::lastRequest()->text,
+              "Vibo language resource file is incomplete.\n\nCan not start Vibo !!");
+    EXPECT_FALSE(fs::exists(partial / "vibo.db"));
+  }
+}
+
 TEST_F(ViboStartTest, SecondStartRestoresTheFirstWindowAndEnds) {
   common::SingleInstance first(musicmgr::kViboMutex);
   ASSERT_TRUE(first.isFirst());
