@@ -1,6 +1,7 @@
 #include "hub_icons.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -64,6 +65,10 @@ QPixmap render(const char* name, const QColor& accent, const QColor& glyph, int 
 }
 
 QIcon tileIcon(const char* name, const QColor& accent) {
+  // Drawn once: the tool lists are refilled at every change of the phone.
+  static QHash<QString, QIcon> cache;
+  const QString key = QLatin1String(name) + accent.name();
+  if (auto found = cache.constFind(key); found != cache.constEnd()) return *found;
   QIcon icon;
   for (int size : {20, 40, 80}) {
     icon.addPixmap(render(name, accent, Qt::white, size), QIcon::Normal);
@@ -71,6 +76,7 @@ QIcon tileIcon(const char* name, const QColor& accent) {
     icon.addPixmap(render(name, QColor(0xa7, 0xad, 0xb4), QColor(0xf4, 0xf5, 0xf6), size),
                    QIcon::Disabled);
   }
+  cache.insert(key, icon);
   return icon;
 }
 

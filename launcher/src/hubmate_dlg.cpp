@@ -93,6 +93,7 @@ CHubmateDlg::CHubmateDlg(bool trayMode, std::string configPath, const std::strin
   mapMessage(WM_SYNCWELL_END, &CHubmateDlg::OnSyncEnded);
   mapMessage(WM_SYNCORA_END, &CHubmateDlg::OnSyncEnded);
   mapMessage(WM_SYNC_HIGHLIGHT, &CHubmateDlg::OnSyncHighlight);
+  mapMessage(common::WM_SYSCOMMAND, &CHubmateDlg::OnSysCommand);
 }
 
 CHubmateDlg::~CHubmateDlg() = default;
@@ -301,6 +302,7 @@ void CHubmateDlg::showState() {
     m_pTray->setIcon(launcher::trayIcon(ready, palette()));
   }
   update();
+  emit stateShown();
 }
 
 QString CHubmateDlg::statusText() const {
@@ -720,6 +722,13 @@ platform::LResult CHubmateDlg::OnSyncEnded(platform::WParam, platform::LParam) {
   m_nLaunchRequest = 0;
   refreshSyncPanel();
   rebuildMenuBar();
+  return 0;
+}
+
+platform::LResult CHubmateDlg::OnSysCommand(platform::WParam command, platform::LParam) {
+  // A second start asks the first to come forward (restored when hidden).
+  if ((command & 0xFFF0) == common::SC_RESTORE) OnShowdlg();
+  if (command == kSysCommandAbout) OnAbout();
   return 0;
 }
 

@@ -94,6 +94,8 @@ class CHubmateDlg : public common::COrinBaseDialog {
  signals:
   // The dialog ended (Exit, or a close without a tray icon).
   void ended();
+  // The status area, the tray icon and its tip show the current state.
+  void stateShown();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -108,6 +110,7 @@ class CHubmateDlg : public common::COrinBaseDialog {
   platform::LResult OnBtnChangeBTHWizard(platform::WParam, platform::LParam);
   platform::LResult OnSyncEnded(platform::WParam, platform::LParam);
   platform::LResult OnSyncHighlight(platform::WParam command, platform::LParam);
+  platform::LResult OnSysCommand(platform::WParam command, platform::LParam);
 
   void buildWindow();
   void addTrayIcon();
