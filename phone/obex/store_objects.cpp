@@ -112,9 +112,8 @@ std::vector<IndexEntry> DiskObjects::mediaIndex() {
     for (fs::recursive_directory_iterator it(roots[memory], ec), end; !ec && it != end;
          it.increment(ec)) {
       if (!it->is_regular_file(ec)) continue;
+      if (isUnfinished(it->path())) continue;
       std::string relative = fs::relative(it->path(), roots[memory], ec).generic_string();
-      if (relative.find("/.part-") != std::string::npos || relative.rfind(".part-", 0) == 0)
-        continue;
       IndexEntry entry = tags_->get(it->path(), it->file_size(ec));
       entry.memory = static_cast<int32_t>(memory);
       entry.path = relative;

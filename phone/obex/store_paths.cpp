@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "orin/platform/atomic_file.h"
+
 namespace orin::phone {
 
 namespace fs = std::filesystem;
@@ -9,7 +11,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMaxNameBytes = 255;
-constexpr const char* kUnfinishedPrefix = ".part-";
+// What earlier versions of the store named a file still arriving.
+constexpr const char* kOldUnfinishedPrefix = ".part-";
 
 }  // namespace
 
@@ -22,7 +25,8 @@ bool safeComponent(const std::string& name) {
 }
 
 bool isUnfinished(const fs::path& path) {
-  return path.filename().string().rfind(kUnfinishedPrefix, 0) == 0;
+  std::string name = path.filename().string();
+  return platform::isAtomicTemporaryName(name) || name.starts_with(kOldUnfinishedPrefix);
 }
 
 bool hasExtension(const fs::path& path, const char* extension) {

@@ -1,8 +1,5 @@
 #include "store_session.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -307,14 +304,14 @@ void StoreSession::onPut(const Packet& request) {
       case kHdrBody:
       case kHdrEndOfBody:
         put_.hasBody = true;
-        if (!put_.failed && put_.fd < 0 && !openPut()) break;
-        if (put_.fd >= 0 && !writeAll(h.data)) put_.failed = kRspInternalError;
+        if (!put_.failed && !put_.file && !openPut()) break;
+        if (put_.file && !writeAll(h.data)) put_.failed = kRspInternalError;
         break;
       default:
         break;
     }
   }
-  if (!put_.failed && !request.final() && put_.fd < 0 && put_.name) openPut();
+  if (!put_.failed && !request.final() && !put_.file && put_.name) openPut();
   if (!request.final()) {
     if (put_.failed) {
       uint8_t code = put_.failed;
@@ -324,7 +321,7 @@ void StoreSession::onPut(const Packet& request) {
     return reply(kRspContinue);
   }
   uint8_t code = put_.failed                    ? put_.failed
-                 : put_.hasBody || put_.fd >= 0 ? completePut()
+                 : put_.hasBody || put_.file    ? completePut()
                                                 : deleteNamed();
   if (code != kRspSuccess) dropTransfers();
   put_ = {};
@@ -354,9 +351,9 @@ bool StoreSession::openPut() {
     put_.failed = kRspDatabaseFull;
     return false;
   }
-  put_.temp = *folder / (".part-" + std::to_string(getpid()) + "-" + *put_.name);
-  put_.fd = ::open(put_.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (put_.fd < 0) {
+  platform::ErrorCode error = platform::kErrorSuccess;
+  put_.file = platform::AtomicFile::begin(put_.target, std::nullopt, error);
+  if (!put_.file) {
     put_.failed = kRspInternalError;
     return false;
   }
@@ -364,27 +361,16 @@ bool StoreSession::openPut() {
 }
 
 bool StoreSession::writeAll(const Bytes& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(put_.fd, data.data() + done, data.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
+  if (!put_.file->write(data.data(), data.size())) return false;
   put_.received += data.size();
   return true;
 }
 
 uint8_t StoreSession::completePut() {
-  if (put_.fd < 0 && !openPut()) return put_.failed;
-  ::close(put_.fd);
-  put_.fd = -1;
+  if (!put_.file && !openPut()) return put_.failed;
   if (put_.received > freeBytes(store_.paths().memoryOf(path_)) + existingSize(put_.target))
     return kRspDatabaseFull;
-  std::error_code ec;
-  fs::rename(put_.temp, put_.target, ec);
-  if (ec) return kRspInternalError;
-  put_.temp.clear();
-  return kRspSuccess;
+  return put_.file->commit() == platform::kErrorSuccess ? kRspSuccess : kRspInternalError;
 }
 
 uint8_t StoreSession::deleteNamed() {
@@ -412,10 +398,7 @@ int StoreSession::playlistCount() const {
 }
 
 void StoreSession::dropTransfers() {
-  if (put_.fd >= 0) ::close(put_.fd);
-  std::error_code ec;
-  if (!put_.temp.empty()) fs::remove(put_.temp, ec);
-  put_ = {};
+  put_ = {};  // a file still arriving is discarded with its temporary
   get_ = {};
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "obex_codec.h"
+#include "orin/platform/atomic_file.h"
 #include "store_paths.h"
 
 namespace orin::phone {
@@ -71,8 +72,8 @@ class StoreSession {
     uint8_t failed = 0;
     std::optional<std::string> name;
     uint64_t announced = 0, received = 0;
-    std::filesystem::path target, temp;
-    int fd = -1;
+    std::filesystem::path target;
+    std::unique_ptr<platform::AtomicFile> file;  // the file arriving
   };
 
   ObexStore& store_;

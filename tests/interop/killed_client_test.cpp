@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "orin/platform/atomic_file.h"
 #include "virtual_phone_fixture.h"
 
 namespace {
@@ -36,7 +37,7 @@ class KilledClientTest : public orin::test::PhoneStoreTest,
   bool transferUnderWay() const {
     std::error_code ec;
     for (const auto& item : fs::directory_iterator(storeDir() / "Sounds", ec))
-      if (item.path().filename().string().starts_with(".part-")) return true;
+      if (orin::platform::isAtomicTemporaryName(item.path().filename().string())) return true;
     return false;
   }
 

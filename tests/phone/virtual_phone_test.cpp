@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "orin/platform/atomic_file.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
 #include "test_home.h"
@@ -137,7 +138,7 @@ class VirtualPhoneTest : public test::HomeTest {
   static std::vector<fs::path> unfinishedFiles(const fs::path& store) {
     std::vector<fs::path> parts;
     for (const auto& item : fs::recursive_directory_iterator(store))
-      if (item.path().filename().string().starts_with(".part-")) parts.push_back(item.path());
+      if (orin::platform::isAtomicTemporaryName(item.path().filename().string())) parts.push_back(item.path());
     return parts;
   }
 };
