@@ -11,7 +11,7 @@ MainMenu::MainMenu(Dispatch dispatch, QWidget* parent) : QMenuBar(parent), m_dis
   setObjectName("MainMenu");
   QMenu* category = addMenu(LoadLangString("IDS_MENU_CAT_MANAGE"));
   add(category, "IDS_MENU_CAT_NEW", ID_CAT_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
-  add(category, "IDS_MENU_CAT_RENAME", ID_CAT_RENAME, QKeySequence(Qt::Key_F2));
+  add(category, "IDS_MENU_CAT_RENAME", ID_CAT_RENAME);
   add(category, "IDS_MENU_CAT_DELETE", ID_CAT_DELETE, QKeySequence(Qt::CTRL | Qt::Key_Delete));
   category->addSeparator();
   m_addToCategory = category->addMenu(LoadLangString("IDS_MENU_CAT_ADD_WITH_FILES"));

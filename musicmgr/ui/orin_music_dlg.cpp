@@ -27,7 +27,6 @@
 #include "orin/common/registry_key.h"
 #include "orin/common/win_messages.h"
 #include "orin/platform/debug.h"
-#include "orin/shelfdb/shelfdb.h"
 #include "player_bar.h"
 #include "settings/latest_songs_dlg.h"
 #include "skin.h"
@@ -285,12 +284,10 @@ void COrinMusicSWDlg::renameCategory() {
 void COrinMusicSWDlg::showLatestSongsOptions() {
   CLatestSongsOptDlg dialog(m_settings, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (m_settings.latestSongModify &&
-      m_pLibraryList->IsLatestLibraryName(m_pLibraryList->itemText(m_pLibraryList->selectedIndex()))) {
-    if (DB_ReparseRecentlyTable(m_settings.latestSongDate, m_settings.latestSongCount))
-      m_settings.latestSongModify = 0;
-    refreshSongs(m_pLibraryList->libName(), false, false);
-  }
+  // The song list rebuilds the latest songs when it loads them changed.
+  const QString shown = m_pLibraryList->itemText(m_pLibraryList->selectedIndex());
+  if (m_settings.latestSongModify && m_pLibraryList->IsLatestLibraryName(shown))
+    refreshSongs(shown, false, false);
 }
 
 void COrinMusicSWDlg::toggleConnect(int argument) {

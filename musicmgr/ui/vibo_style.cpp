@@ -37,7 +37,8 @@ QListView#LibraryList::item:hover { background: %8; }
 QListView#LibraryList::item:selected { background: %7; color: %4; }
 QWidget#PhoneBox { background: %2; border: 1px solid %3; border-radius: 8px; }
 QLabel#PhoneTitle { font-weight: bold; color: %4; }
-QLabel#GaugeText, QLabel#TimeText, QLabel#Summary { color: %5; }
+QLabel#GaugeText, QLabel#TimeText { color: %5; }
+QLabel#Summary { color: %5; padding: 2px 8px; }
 QLabel#LibraryTitle { font-weight: bold; font-size: 17px; color: %4; }
 QProgressBar { border: none; border-radius: 3px; background: %3; }
 QProgressBar::chunk { border-radius: 3px; background: %6; }
