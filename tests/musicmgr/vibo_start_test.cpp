@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <filesystem>
 
 #include "Ferrylink.h"
@@ -17,6 +19,7 @@
 #include "orin/platform/window.h"
 #include "ui/player_bar.h"
 #include "ui/skin.h"
+#include "ui/splash.h"
 #include "vibo_fixture.h"
 
 namespace orin::test {
@@ -189,6 +192,7 @@ TEST_F(ViboStartTest, WindowPlacementFromTheSavedRectangle) {
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->size(), c.size);
     EXPECT_EQ(dlg->minimumSize(), QSize(830, 600));
+    EXPECT_EQ(dlg->maximumSize(), screen.size());  // the monitor's work area
     if (c.centred) EXPECT_EQ(dlg->pos(), screen.center() - QPoint(c.size.width() / 2, c.size.height() / 2));
     else EXPECT_EQ(dlg->pos(), QPoint(c.saved.left, c.saved.top));
     closeDialog();
@@ -227,6 +231,23 @@ TEST_F(ViboStartTest, SettingsAndTheShownLibrarySurviveARestart) {
   EXPECT_EQ(dlg->playerBar()->volumeSlider()->GetPos(), 72);
   EXPECT_EQ(dlg->playerBar()->randomButton()->bitmaps()[0], musicmgr::skin_ids::kRandomOn[0]);
   EXPECT_EQ(dlg->libraryList().libName(), "Road Trip");
+}
+
+TEST_F(ViboStartTest, StartBindsTheTransferLibraryAndAsksToConnect) {
+  auto* dlg = openDialog();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_NE(debugLog().find("[VIBO] connect toggle 0"), std::string::npos);
+  EXPECT_FALSE(dlg->splashShown());
+}
+
+TEST_F(ViboStartTest, AKeyPressClosesTheSplashEarly) {
+  musicmgr::CSplashWnd splash;
+  QTimer::singleShot(50, &splash, [&] {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QCoreApplication::sendEvent(&splash, &key);
+  });
+  splash.waitShown(60000);  // returns at the key press, long before this
+  EXPECT_FALSE(splash.isVisible());
 }
 
 TEST_F(ViboStartTest, NoticeRequestShowsTheFormattedLanguageText) {
