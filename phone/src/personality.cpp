@@ -5,13 +5,9 @@
 
 namespace orin::phone {
 
-namespace {
-
-std::unique_ptr<AtModem> modem(const PhoneOptions& options) {
+std::unique_ptr<PortService> phoneModem(const PhoneOptions& options) {
   return std::make_unique<AtModem>(PhoneIdentity{options.model, options.imei}, options.faults);
 }
-
-}  // namespace
 
 std::unique_ptr<ObexPortService> fileStoreService(const PhoneOptions& options) {
   if (options.store.dir.empty()) return nullptr;
@@ -22,10 +18,10 @@ std::unique_ptr<ObexPortService> fileStoreService(const PhoneOptions& options) {
 
 std::vector<PortSpec> phonePorts(const PhoneOptions& options) {
   std::vector<PortSpec> ports;
-  ports.push_back({"TAVO Mobile USB WMC Data Modem", modem(options)});
+  ports.push_back({"TAVO Mobile USB WMC Data Modem", phoneModem(options)});
   if (auto store = fileStoreService(options)) {
     ports.push_back({"TAVO Mobile USB OBEX",
-                     std::make_unique<ObexSwitchService>(modem(options), std::move(store))});
+                     std::make_unique<ObexSwitchService>(phoneModem(options), std::move(store))});
   }
   return ports;
 }

@@ -20,6 +20,9 @@ struct PortSpec {
 // until an OBEX CONNECT or "AT+CPROT=0" switches it to OBEX).
 std::vector<PortSpec> phonePorts(const PhoneOptions& options);
 
+// The phone's AT modem, for one of its ports.
+std::unique_ptr<PortService> phoneModem(const PhoneOptions& options);
+
 // The file store's OBEX side; null when the options name no store.
 std::unique_ptr<ObexPortService> fileStoreService(const PhoneOptions& options);
 

@@ -4,7 +4,6 @@
 
 #include <sstream>
 
-#include "at_modem.h"
 #include "obex_switch_service.h"
 #include "orin/platform/devices.h"
 
@@ -65,9 +64,7 @@ std::optional<Link> linkFromName(std::string_view name) {
 }
 
 std::vector<PortSpec> linkPorts(const PhoneOptions& options) {
-  auto modem = [&options] {
-    return std::make_unique<AtModem>(PhoneIdentity{options.model, options.imei}, options.faults);
-  };
+  auto modem = [&options] { return phoneModem(options); };
   // A modem port switches to OBEX only when there is a file store to reach;
   // an OBEX interface always does.
   auto switchable = [&](bool obexInterface) -> std::unique_ptr<PortService> {

@@ -37,8 +37,12 @@ class VirtualPhoneTest : public test::HomeTest {
     phone = std::make_unique<ChildProcess>(args);
     auto line = phone->readLine();
     EXPECT_TRUE(line) << "the phone did not report ready";
+    return readyPort(line.value_or(""));
+  }
+
+  static ReadyPort readyPort(const std::string& line) {
     ReadyPort port;
-    std::istringstream in(line.value_or(""));
+    std::istringstream in(line);
     in >> port.comName >> port.device;
     std::getline(in >> std::ws, port.description);
     return port;
@@ -72,31 +76,13 @@ class VirtualPhoneTest : public test::HomeTest {
   static std::string converse(SerialPort& port, const std::string& command) {
     EXPECT_EQ(port.write(command.c_str(), command.size() + 1),
               static_cast<ssize_t>(command.size() + 1));
-    std::string answer;
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (!endsWithFinalResult(answer) && std::chrono::steady_clock::now() < giveUp) {
-      if (!port.waitReadable(100ms)) {
-        if (port.bytesWaiting() < 0) break;  // the line is gone
-        continue;
-      }
-      char buffer[256];
-      ssize_t n = port.read(buffer, sizeof buffer);
-      if (n < 0) break;
-      answer.append(buffer, static_cast<size_t>(n));
-    }
-    return answer;
+    return readUntil(port, endsWithFinalResult);
   }
 
   // The rest of the phone's ready lines, after the one start() read.
   static std::vector<ReadyPort> morePorts(ChildProcess& phone, int count) {
     std::vector<ReadyPort> ports;
-    for (int i = 0; i < count; ++i) {
-      ReadyPort port;
-      std::istringstream in(phone.readLine().value_or(""));
-      in >> port.comName >> port.device;
-      std::getline(in >> std::ws, port.description);
-      ports.push_back(port);
-    }
+    for (int i = 0; i < count; ++i) ports.push_back(readyPort(phone.readLine().value_or("")));
     return ports;
   }
 
@@ -107,7 +93,10 @@ class VirtualPhoneTest : public test::HomeTest {
     std::string answer;
     const auto giveUp = std::chrono::steady_clock::now() + limit;
     while (!done(answer) && std::chrono::steady_clock::now() < giveUp) {
-      if (!port.waitReadable(50ms)) continue;
+      if (!port.waitReadable(50ms)) {
+        if (port.bytesWaiting() < 0) break;  // the line is gone
+        continue;
+      }
       char buffer[512];
       ssize_t n = port.read(buffer, sizeof buffer);
       if (n < 0) break;
