@@ -36,11 +36,12 @@ bool startsWithAt(const std::string& line) {
 }  // namespace
 
 ObexSwitchService::ObexSwitchService(std::unique_ptr<PortService> modem,
-                                     std::unique_ptr<ObexPortService> obex)
-    : modem_(std::move(modem)), obex_(std::move(obex)) {}
+                                     std::unique_ptr<ObexPortService> obex, Entry entry)
+    : modem_(std::move(modem)), obex_(std::move(obex)), entry_(entry) {}
 
 bool ObexSwitchService::startsObexConnect(char c) const {
-  return static_cast<uint8_t>(c) == obex::kOpConnect && isBlank(line_);
+  return entry_ == Entry::CommandOrConnect && static_cast<uint8_t>(c) == obex::kOpConnect &&
+         isBlank(line_);
 }
 
 void ObexSwitchService::onBytes(std::string_view bytes, PortOutput& out) {

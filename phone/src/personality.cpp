@@ -21,7 +21,9 @@ std::vector<PortSpec> phonePorts(const PhoneOptions& options) {
   ports.push_back({"TAVO Mobile USB WMC Data Modem", phoneModem(options)});
   if (auto store = fileStoreService(options)) {
     ports.push_back({"TAVO Mobile USB OBEX",
-                     std::make_unique<ObexSwitchService>(phoneModem(options), std::move(store))});
+                     std::make_unique<ObexSwitchService>(
+                         phoneModem(options), std::move(store),
+                         ObexSwitchService::Entry::CommandOrConnect)});
   }
   return ports;
 }

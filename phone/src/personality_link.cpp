@@ -65,12 +65,13 @@ std::optional<Link> linkFromName(std::string_view name) {
 
 std::vector<PortSpec> linkPorts(const PhoneOptions& options) {
   auto modem = [&options] { return phoneModem(options); };
-  // A modem port switches to OBEX only when there is a file store to reach;
-  // an OBEX interface always does.
-  auto switchable = [&](bool obexInterface) -> std::unique_ptr<PortService> {
+  using Entry = ObexSwitchService::Entry;
+  // A port other than the OBEX interface switches to OBEX only when there
+  // is a file store to reach.
+  auto switchable = [&](bool obexInterface, Entry entry) -> std::unique_ptr<PortService> {
     auto store = fileStoreService(options);
     if (!store && !obexInterface) return modem();
-    return std::make_unique<ObexSwitchService>(modem(), std::move(store));
+    return std::make_unique<ObexSwitchService>(modem(), std::move(store), entry);
   };
   std::vector<PortSpec> ports;
   switch (options.link) {
@@ -78,15 +79,15 @@ std::vector<PortSpec> linkPorts(const PhoneOptions& options) {
       return phonePorts(options);
     case Link::Usb:
       ports.push_back({kDataModemName, modem()});
-      ports.push_back({kObexName, switchable(true)});
+      ports.push_back({kObexName, switchable(true, Entry::CommandOrConnect)});
       break;
     case Link::UsbModem:
       // No OBEX interface: the file store is reached by switching the modem port.
-      ports.push_back({kDataModemName, switchable(false)});
+      ports.push_back({kDataModemName, switchable(false, Entry::Command)});
       break;
     case Link::Bluetooth:
       // One port: its file store is reached by switching it to OBEX.
-      ports.push_back({kBluetoothPortName, switchable(false)});
+      ports.push_back({kBluetoothPortName, switchable(false, Entry::CommandOrConnect)});
       break;
   }
   return ports;

@@ -266,6 +266,10 @@ TEST_F(VirtualPhoneTest, UsbModemOnlyPhoneSwitchesItsModemPortToObex) {
   auto port = openPort(ready.comName);
   ASSERT_TRUE(port);
   EXPECT_EQ(converse(*port, "AT+CGSN\r"), "AT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n");
+  // A modem port takes an OBEX CONNECT for line noise: it is still in
+  // command mode after it.
+  port->write(kConnect.data(), kConnect.size());
+  EXPECT_EQ(converse(*port, "AT\r"), "AT\r\r\nOK\r\n");
   EXPECT_NE(switchToObex(*port).find("CONNECT"), std::string::npos);
   EXPECT_TRUE(successAnswer(obex(*port, kConnect)));
 }
