@@ -24,12 +24,13 @@ int runHubmate(const QStringList& arguments, const std::string& programDir) {
   std::filesystem::current_path(programDir, ignored);
 
   QApplication::setQuitOnLastWindowClosed(false);
-  CHubmateDlg dialog(isTrayCommandLine(arguments),
+  const bool trayMode = isTrayCommandLine(arguments);
+  CHubmateDlg dialog(trayMode,
                      (std::filesystem::path(programDir) / "config.ini").string(),
                      (std::filesystem::path(programDir) / "locale").string());
   QObject::connect(&dialog, &CHubmateDlg::ended, qApp, &QCoreApplication::quit);
   if (!dialog.OnInitDialog()) return 1;
-  if (!dialog.m_bTrayMode) dialog.show();
+  if (!trayMode) dialog.show();
   return QApplication::exec();
 }
 

@@ -131,6 +131,8 @@ bool CHubmateDlg::OnInitDialog() {
   RefreshToolLists();
   showState();
   registerDeviceNotifications();
+  // From here on the window is shown only through Show dialog.
+  m_bTrayMode = 0;
   return true;
 }
 
