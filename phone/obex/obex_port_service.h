@@ -21,6 +21,7 @@ class ObexPortService : public PortService {
   // True after the PC's DISCONNECT: a port that switched to OBEX may go
   // back to AT commands.
   bool disconnected() const { return session_.disconnected(); }
+  bool connected() const { return session_.connected(); }
 
  private:
   void answer(const std::vector<uint8_t>& bytes);

@@ -33,6 +33,8 @@ ObexSession::ObexSession(ObexStore& store, std::function<void(const std::vector<
 
 ObexSession::~ObexSession() = default;
 
+bool ObexSession::connected() const { return session_->connected(); }
+
 void ObexSession::onQuiet(std::chrono::milliseconds quiet) {
   if (pending_.empty() || quiet < kPacketGap) return;
   pending_.clear();

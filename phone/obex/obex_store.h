@@ -67,6 +67,8 @@ class ObexSession {
   void onBytes(const uint8_t* data, size_t size);
   // True after the client's DISCONNECT (until the next CONNECT).
   bool disconnected() const { return disconnected_; }
+  // True while a client has a session open (after its CONNECT was accepted).
+  bool connected() const;
   // The client went quiet for `quiet`: a packet begun long enough ago will
   // never be finished (its sender is gone), so it is dropped together with
   // the transfer it belonged to, and the next bytes start a new packet.

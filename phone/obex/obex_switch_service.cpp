@@ -97,7 +97,9 @@ void ObexSwitchService::onLineDropped() {
 
 void ObexSwitchService::onQuiet(std::chrono::milliseconds quiet) {
   if (!obexMode_) return;
-  if (quiet >= kObexTimeout)
+  // A client that holds a session open may stay quiet as long as it likes;
+  // the PC closing the port ends that session.
+  if (quiet >= kObexTimeout && !(obex_ && obex_->connected()))
     leaveObex();
   else if (obex_)
     obex_->onQuiet(quiet);

@@ -5,7 +5,8 @@
 // OBEX CONNECT packet arrives in place of a command (answered by the store),
 // a modem port does not.
 // It takes AT commands again after the PC's OBEX DISCONNECT, when the PC
-// closes the port or opens it afresh, and after a long silence in OBEX mode;
+// closes the port or opens it afresh, and after a long silence in OBEX mode
+// without a session;
 // leaving OBEX mode drops the session and any file still arriving.
 #include <chrono>
 #include <memory>
@@ -26,7 +27,8 @@ class ObexSwitchService : public PortService {
   void onLineDropped() override;
   void onQuiet(std::chrono::milliseconds quiet) override;
 
-  // Silence in OBEX mode after which the phone takes AT commands again.
+  // Silence in OBEX mode without a session after which the phone takes AT
+  // commands again.
   static constexpr std::chrono::milliseconds kObexTimeout{60000};
 
  private:

@@ -59,6 +59,7 @@ bool StoreSession::handle(const Packet& request) {
       onConnect(request);
       return true;
     case kOpDisconnect:
+      connected_ = false;
       dropTransfers();
       reply(kRspSuccess);
       return false;
@@ -112,6 +113,7 @@ void StoreSession::onConnect(const Packet& request) {
   }
   path_.clear();
   dropTransfers();
+  connected_ = code == kRspSuccess;
   Packet p;
   p.code = code;
   p.prefix = {0x10, 0x00, static_cast<uint8_t>(kDefaultMtu >> 8),

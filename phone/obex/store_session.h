@@ -28,6 +28,8 @@ class StoreSession {
   bool onPacket(const uint8_t* data, size_t size);
   // A packet that cannot be framed: whatever was under way is dropped.
   void badPacket();
+  // True from an accepted CONNECT until DISCONNECT.
+  bool connected() const { return connected_; }
   // The client gave up mid-packet: the GET or PUT under way is dropped and
   // its temporary file removed, without an answer.
   void abandonTransfers() { dropTransfers(); }
@@ -80,6 +82,7 @@ class StoreSession {
   std::function<void(const obex::Bytes&)> send_;
   size_t peerMtu_ = obex::kMinPacket;
   PhonePath path_;
+  bool connected_ = false;
   obex::Bytes nonce_;
   GetState get_;
   PutState put_;
