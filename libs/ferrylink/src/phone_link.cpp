@@ -50,6 +50,9 @@ std::unique_ptr<PhoneLink> PhoneLink::open(int32_t port, int32_t transport,
     return nullptr;
   }
   serial->configure(kBaud);
+  // What an earlier client left on the line (late answers, a USB modem's
+  // buffered bytes) is not for this one.
+  serial->purge();
   if (isBluetoothTransport(transport) && !switchToObex(*serial)) {
     platform::OutputDebugString("[FERRYLINK] the phone did not switch to OBEX");
     return nullptr;
