@@ -1,5 +1,10 @@
 #include "vibo_app.h"
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
 #include <filesystem>
 
 #include "orin/common/message_box.h"
@@ -12,6 +17,36 @@
 #include "ui/orin_music_dlg.h"
 
 namespace orin::musicmgr {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminate(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// A logout or a plain kill (SIGTERM, SIGHUP, SIGINT) closes the window the
+// normal way, so the settings are saved as on a close; one that comes while
+// the window is still being set up ends the start (terminated).
+void closeOnTermination(QDialog& dialog, bool& terminated) {
+  if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &dialog);
+  QObject::connect(notifier, &QSocketNotifier::activated, &dialog, [&dialog, &terminated] {
+    char byte;
+    [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
+    if (dialog.isVisible()) dialog.reject();
+    else terminated = true;
+  });
+  struct sigaction action {};
+  action.sa_handler = onTerminate;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
 
 bool activatePreviousInstance(const std::string& title) {
   for (const platform::WindowInfo& window : platform::enumWindows()) {
@@ -54,7 +89,9 @@ int runVibo(const QStringList& arguments, const std::string& programDir, RunOpti
 
   AppSettings settings;
   COrinMusicSWDlg dialog(settings, {programDir, options.splashMilliseconds});
-  if (!dialog.OnInitDialog()) return 0;
+  bool terminated = false;
+  closeOnTermination(dialog, terminated);
+  if (!dialog.OnInitDialog() || terminated) return 0;
   dialog.exec();
   return 0;
 }

@@ -2,6 +2,7 @@
 // file, the database set-up paths on real files, window placement and the
 // settings across restarts. The second start is the real Vibo program.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QKeyEvent>
@@ -98,6 +99,17 @@ TEST_F(ViboStartTest, SecondStartRestoresTheFirstWindowAndEnds) {
   EXPECT_EQ(whilePumping<int>([&] { return runProgram({second, "-music"}); }), 0);
   EXPECT_TRUE(pumpUntil([&] { return !dlg->isMinimized(); }));
   EXPECT_EQ(dlg->shutdownCount(), 0);
+}
+
+TEST_F(ViboStartTest, TerminatedProgramClosesAndSavesItsSettings) {
+  fs::copy_file(program("Vibo"), fs::path(dir()) / "Vibo");
+  ChildProcess vibo({(fs::path(dir()) / "Vibo").string(), "mu"});
+  // Set up once it has asked to connect.
+  ASSERT_TRUE(pumpUntil([&] { return debugLog().find("connect toggle") != std::string::npos; },
+                        std::chrono::seconds(60)));
+  const int status = vibo.stop(std::chrono::seconds(30));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(platform::profile::readString(cfgPath(), "PLAYER", "PLAYRE_VOLUME", ""), "50");
 }
 
 TEST_F(ViboStartTest, TheWindowAnswersTheInstanceQuestion) {
