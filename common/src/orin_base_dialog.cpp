@@ -41,11 +41,11 @@ COrinBaseDialog::COrinBaseDialog(QWidget* parent)
 
 COrinBaseDialog::~COrinBaseDialog() = default;
 
-bool COrinBaseDialog::registerWindow(const std::string& title) {
+bool COrinBaseDialog::registerWindow(const std::string& title, const std::string& className) {
   if (!bridge_)
     bridge_ = std::make_unique<WindowMessageBridge>(
         [this](const platform::WindowMessage& message) { return messageMap_.dispatch(message); });
-  return bridge_->registerTitle(title);
+  return bridge_->registerTitle(title, className);
 }
 
 platform::WindowHandle COrinBaseDialog::messageHandle() const {

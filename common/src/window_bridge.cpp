@@ -48,12 +48,12 @@ WindowMessageBridge::~WindowMessageBridge() {
   queue_.setWakeup(nullptr);
 }
 
-bool WindowMessageBridge::registerTitle(const std::string& title) {
+bool WindowMessageBridge::registerTitle(const std::string& title, const std::string& className) {
   // A send from the GUI thread itself (a library this dialog calls that
   // notifies the dialog) runs the handler at once, as on Windows.
   auto window = std::make_unique<platform::TopLevelWindow>(
       title, [this](const platform::WindowMessage& message) { return deliverFromListener(message); },
-      [this](const platform::WindowMessage& message) { return dispatch_(message); });
+      [this](const platform::WindowMessage& message) { return dispatch_(message); }, className);
   if (!window->valid()) return false;
   window_ = std::move(window);
   return true;

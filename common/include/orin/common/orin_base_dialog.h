@@ -18,9 +18,9 @@ class COrinBaseDialog : public QDialog {
   explicit COrinBaseDialog(QWidget* parent = nullptr);
   ~COrinBaseDialog() override;
 
-  // Registers the dialog as a top-level window with this title, so other
-  // programs find it and send it messages.
-  bool registerWindow(const std::string& title);
+  // Registers the dialog as a top-level window with this title (and window
+  // class name, when given), so other programs find it and send it messages.
+  bool registerWindow(const std::string& title, const std::string& className = {});
   // Handle for in-process posts to this dialog (given to libraries that
   // post notifications).
   platform::WindowHandle messageHandle() const;

@@ -40,7 +40,7 @@ class WindowMessageBridge : public QObject {
 
   // Makes the window findable by title from other processes. False when the
   // title could not be registered (for example another window holds it).
-  bool registerTitle(const std::string& title);
+  bool registerTitle(const std::string& title, const std::string& className = {});
   // Handle for in-process posts (platform::postMessage(WindowHandle, ...)),
   // e.g. from a library's worker thread.
   platform::WindowHandle handle() const;

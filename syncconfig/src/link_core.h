@@ -1,0 +1,17 @@
+#pragma once
+// The program's use of the connection library: the phone's IMEI, which
+// becomes the profile key of its settings.
+#include <string>
+
+namespace orin::syncora {
+
+// Loads LinkCore from the suite's "Common" ProductDir, asks
+// Conn_IsEnableConnected for the connection record and returns its IMEI,
+// whatever the answer. "" (and a debug message) when the library or its
+// entry cannot be loaded.
+std::string readProfileKey();
+
+// Sends message 1225 to the launcher window when it runs.
+void notifyLauncherClosed();
+
+}  // namespace orin::syncora
