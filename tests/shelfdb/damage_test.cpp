@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 class DamageTest : public ShelfTest {
  protected:
-  void closeShelf() {
-    DB_SetDBFilename("");
-    ASSERT_FALSE(fs::exists(dbPath() + "-wal"));
-  }
-
   // Changes one byte of a stored path inside the songs table, leaving the
   // path index as it was: the file stays well-formed page by page.
   void damagePathInTable(const std::string& path, char replacement) {

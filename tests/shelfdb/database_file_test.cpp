@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 class DatabaseFileTest : public ShelfTest {
  protected:
-  // Closes the database so the file is complete on its own (no -wal).
-  void closeShelf() {
-    DB_SetDBFilename("");
-    ASSERT_FALSE(fs::exists(dbPath() + "-wal"));
-  }
-
   void fillSongs(int count) {
     Names songPaths;
     for (int i = 0; i < count; ++i) songPaths.push_back("/music/song" + std::to_string(i) + ".mp3");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace orin::test {
 
 RawFile::RawFile(const std::string& path) {
@@ -59,6 +61,11 @@ int ShelfTest::openShelf() {
   DB_SetMainDBName(kMain);
   DB_SetLatestDBName(kLatest);
   return DB_CheckDB();
+}
+
+void ShelfTest::closeShelf() {
+  DB_SetDBFilename("");
+  ASSERT_FALSE(std::filesystem::exists(dbPath() + "-wal"));
 }
 
 SongInfo ShelfTest::song(const std::string& path, const std::string& title) {

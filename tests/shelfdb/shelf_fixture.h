@@ -40,6 +40,8 @@ class ShelfTest : public HomeTest {
 
   std::string dbPath() const { return home().file("vibo.db"); }
   int openShelf();
+  // Closes the database so the file is complete on its own (no -wal).
+  void closeShelf();
 
   static SongInfo song(const std::string& path, const std::string& title = "title");
   // Adds songs with these paths (playable) to the category.

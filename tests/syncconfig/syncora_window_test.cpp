@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <filesystem>
-#include <functional>
 
 #include "advanced_dlg.h"
 #include "child_process.h"
@@ -46,12 +45,6 @@ class SyncoraWindowTest : public SyncoraTest {
     return widget;
   }
 
-  // Runs body once the dialog's modal loop has started, and waits for exec.
-  static int execWith(QDialog& dialog, const std::function<void()>& body) {
-    QTimer::singleShot(0, &dialog, body);
-    return dialog.exec();
-  }
-
   // Chooses the list entry whose value is the given one, as the user does.
   static void choose(QComboBox* list, int value) {
     const int index = list->findData(value);
@@ -61,6 +54,18 @@ class SyncoraWindowTest : public SyncoraTest {
   }
 
   std::string programDir() const { return home().file("program"); }
+
+  // Opens the Advanced dialog (modal over the main window), chooses the memo
+  // direction and ends it with the button.
+  static void advancedChoice(CSyncoraDlg& dialog, int memoDirection, const char* button) {
+    QTimer::singleShot(0, &dialog, [=] {
+      ASSERT_TRUE(pumpUntil([] { return qobject_cast<CAdvancedDlg*>(QApplication::activeModalWidget()); }));
+      auto* advanced = qobject_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
+      choose(advanced->findChild<QComboBox*>("memoDirection"), memoDirection);
+      advanced->findChild<QPushButton*>(button)->click();
+    });
+    dialog.openAdvanced();
+  }
 };
 
 TEST_F(SyncoraWindowTest, MainWindowShowsTheSettingsAndOkSavesTheChecks) {
@@ -158,14 +163,7 @@ TEST_F(SyncoraWindowTest, AdvancedOkIsKeptWhenTheMainWindowIsCancelled) {
   CSyncoraDlg dialog(lang_, kImei, programDir());
   auto* todo = child<QCheckBox>(dialog, "checkTodo");
   todo->setChecked(false);
-  // The Advanced dialog opens modally over the main window.
-  QTimer::singleShot(0, &dialog, [&] {
-    ASSERT_TRUE(pumpUntil([] { return qobject_cast<CAdvancedDlg*>(QApplication::activeModalWidget()); }));
-    auto* advanced = qobject_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
-    choose(advanced->findChild<QComboBox*>("memoDirection"), kPhoneToPc);
-    advanced->findChild<QPushButton*>("buttonOk")->click();
-  });
-  dialog.openAdvanced();
+  advancedChoice(dialog, kPhoneToPc, "buttonOk");
   EXPECT_EQ(readData(kImei), "00000000000020");
   EXPECT_EQ(child<QLabel>(dialog, "directionMemo")->text(), "Direction : Phone to computer");
   dialog.reject();
@@ -174,13 +172,7 @@ TEST_F(SyncoraWindowTest, AdvancedOkIsKeptWhenTheMainWindowIsCancelled) {
 
   // Cancel in the Advanced dialog writes nothing.
   CSyncoraDlg again(lang_, kImei, programDir());
-  QTimer::singleShot(0, &again, [&] {
-    ASSERT_TRUE(pumpUntil([] { return qobject_cast<CAdvancedDlg*>(QApplication::activeModalWidget()); }));
-    auto* advanced = qobject_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
-    choose(advanced->findChild<QComboBox*>("memoDirection"), kPcToPhone);
-    advanced->findChild<QPushButton*>("buttonCancel")->click();
-  });
-  again.openAdvanced();
+  advancedChoice(again, kPcToPhone, "buttonCancel");
   EXPECT_EQ(readData(kImei), "00000000000020");
 }
 
