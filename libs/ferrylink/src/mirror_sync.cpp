@@ -1,6 +1,6 @@
 #include "mirror_sync.h"
 
-#include <fstream>
+#include <cstdio>
 
 #include "ferry_debug.h"
 #include "local_files.h"
