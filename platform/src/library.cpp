@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "native_path.h"
 #include "orin/platform/errors.h"
@@ -41,19 +42,34 @@ std::map<ModuleHandle, int>& loadedModules() {
 
 bool isLoaded(ModuleHandle module) { return loadedModules().count(module) != 0; }
 
-bool fileExists(const fs::path& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+// Only the user and root may be able to change code that runs in the
+// program: a file or folder that anyone else can write is not trusted.
+bool othersCanWrite(const struct stat& info) {
+  if (info.st_uid != geteuid() && info.st_uid != 0) return true;
+  if (info.st_mode & S_IWOTH) return true;
+  return (info.st_mode & S_IWGRP) && info.st_gid != getegid();
 }
 
 // The file a name refers to: a bare name beside the program, then in the
-// current folder; a name with a folder as given. Empty when not found.
-fs::path locate(const std::string& name) {
+// current folder; a name with a folder as given. The first file found
+// decides: kErrorAccessDenied when it (or its folder) can be written by a
+// user other than this one or root, kErrorModNotFound when there is none.
+ErrorCode locate(const std::string& name, fs::path& found) {
   const fs::path file = nativeLibraryName(name);
-  if (file.has_parent_path()) return fileExists(file) ? fs::absolute(file) : fs::path();
-  for (const fs::path& folder : {fs::path(programDir()), fs::current_path()})
-    if (fileExists(folder / file)) return folder / file;
-  return {};
+  std::vector<fs::path> candidates{file};
+  if (!file.has_parent_path()) candidates = {fs::path(programDir()) / file, fs::current_path() / file};
+  for (const fs::path& candidate : candidates) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(candidate, ec);
+    struct stat info {}, folder {};
+    if (ec || stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (stat(real.parent_path().c_str(), &folder) != 0 || othersCanWrite(info) ||
+        othersCanWrite(folder))
+      return kErrorAccessDenied;
+    found = real;
+    return kErrorSuccess;
+  }
+  return kErrorModNotFound;
 }
 
 // dlsym also finds symbols of the libraries a module depends on; Windows
@@ -89,9 +105,9 @@ std::string programDir() {
 }
 
 ModuleHandle LoadLibrary(const std::string& name) {
-  const fs::path file = locate(name);
-  if (file.empty()) {
-    setLastError(kErrorModNotFound);
+  fs::path file;
+  if (ErrorCode err = locate(name, file); err != kErrorSuccess) {
+    setLastError(err);
     return nullptr;
   }
   std::lock_guard lock(loaderLock());

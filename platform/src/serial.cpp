@@ -131,11 +131,15 @@ std::unique_ptr<SerialPort> SerialPort::open(const std::string& name, ErrorCode&
   }
   ioctl(fd, TIOCEXCL);
   error = kErrorSuccess;
-  return std::unique_ptr<SerialPort>(new SerialPort(fd, *path));
+  std::unique_ptr<SerialPort> port(new SerialPort(fd, *path));
+  termios settings{};
+  if (tcgetattr(fd, &settings) == 0) port->saved_ = settings;
+  return port;
 }
 
 SerialPort::~SerialPort() {
   if (fd_ < 0) return;
+  if (saved_) tcsetattr(fd_, TCSANOW, &*saved_);
   // The exclusive flag belongs to the terminal, not to this descriptor: a
   // terminal that someone else keeps open would stay closed to everyone.
   ioctl(fd_, TIOCNXCL);

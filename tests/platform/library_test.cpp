@@ -1,6 +1,7 @@
 #include "orin/platform/library.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -81,6 +82,38 @@ TEST_F(LibraryTest, LoadsFromTheCurrentFolderAndRelativePaths) {
   EXPECT_EQ(lastError(), kErrorModNotFound);
   FreeLibrary(nested);
   FreeLibrary(homeOnly);
+}
+
+TEST_F(LibraryTest, RefusesALibraryOthersCanChange) {
+  const fs::path shared = home().path() / "shared";
+  fs::create_directory(shared);
+  fs::copy_file(kFixture, shared / "Writable.so");
+  chmod((shared / "Writable.so").c_str(), 0666);
+  fs::copy_file(kFixture, shared / "InOpenFolder.so");
+  fs::copy_file(kFixture, "Planted.so");
+  struct Case {
+    std::string name;
+    mode_t folderMode;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {(shared / "Writable.so").string(), 0755, false},
+      {(shared / "InOpenFolder.so").string(), 01777, false},
+      {"Planted.dll", 0755, true},  // someone else's file where the program starts
+  };
+  for (const auto& [name, folderMode, needsRoot] : cases) {
+    SCOPED_TRACE(name);
+    if (needsRoot && geteuid() != 0) continue;
+    if (needsRoot) ASSERT_EQ(chown("Planted.so", 65534, 65534), 0);
+    chmod(shared.c_str(), folderMode);
+    EXPECT_EQ(LoadLibrary(name), nullptr);
+    EXPECT_EQ(lastError(), kErrorAccessDenied);
+  }
+  EXPECT_FALSE(isLoaded(home().path() / "Planted.so"));
+  chmod(shared.c_str(), 0755);
+  ModuleHandle safe = LoadLibrary((shared / "InOpenFolder.so").string());
+  EXPECT_NE(safe, nullptr);
+  FreeLibrary(safe);
 }
 
 TEST_F(LibraryTest, AttachHookReturningZeroFailsAndUnloads) {

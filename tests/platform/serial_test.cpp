@@ -83,6 +83,38 @@ TEST_F(SerialTest, SecondOpenIsDeniedUntilTheFirstCloses) {
   EXPECT_TRUE(SerialPort::open("COM10", error)) << error;
 }
 
+TEST_F(SerialTest, ClosingGivesTheTerminalItsSettingsBack) {
+  Pty pty;
+  // A terminal in the state a shell keeps it in.
+  const int slave = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(slave, &cooked), 0);
+  cooked.c_lflag |= ICANON | ECHO | ISIG;
+  cooked.c_oflag |= OPOST;
+  cfsetspeed(&cooked, B38400);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &cooked), 0);
+  ::close(slave);
+  auto settingsOfSlave = [&] {
+    termios tio{};
+    int fd = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_EQ(tcgetattr(fd, &tio), 0);
+    ::close(fd);
+    return tio;
+  };
+  const termios before = settingsOfSlave();
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  ErrorCode error = 0;
+  auto port = SerialPort::open(pty.path(), error);
+  ASSERT_TRUE(port) << error;
+  ASSERT_TRUE(port->configure(9600, 'E', 7, 2));
+  port.reset();
+  const termios after = settingsOfSlave();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
+
 TEST_F(SerialTest, MovesBytesBothWaysAndPurges) {
   Pty pty;
   name(pty.path(), "COM3");

@@ -12,6 +12,7 @@
 // process fails with kErrorAccessDenied, a port that does not exist with
 // kErrorFileNotFound.
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstddef>
@@ -67,6 +68,9 @@ class SerialPort {
   SerialPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::string path_;
+  // The terminal's settings before it was opened, given back on close, so
+  // that a terminal opened by mistake is not left in raw mode.
+  std::optional<termios> saved_;
 };
 
 // Processes (other than this one) that hold the device open, from /proc.
