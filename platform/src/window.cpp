@@ -8,12 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "orin/platform/errors.h"
 #include "window_directory.h"
@@ -34,6 +38,11 @@ constexpr size_t kQueueLimit = 10000;
 constexpr int kListenBacklog = 64;
 // How long a connected peer may take to deliver its request.
 constexpr auto kRequestReadTimeout = std::chrono::seconds(1);
+// Connections whose request is still arriving, and senders waiting for a
+// result: beyond these, new ones are refused rather than letting idle or
+// abandoned peers use up the process's descriptors.
+constexpr size_t kMaxIncoming = 128;
+constexpr size_t kMaxPendingReplies = 256;
 // A post never waits for the handler, only for a place in the receiver's
 // accept backlog.
 constexpr auto kPostConnectTimeout = std::chrono::seconds(1);
@@ -48,6 +57,52 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
+// True when the peer of a sender's connection has closed it.
+bool senderHungUp(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
+// A connection whose request is still arriving: its fixed record first, then
+// the copy-data block the record announces.
+struct Incoming {
+  int fd = -1;
+  Clock::time_point deadline;
+  std::array<unsigned char, detail::kRequestSize> record{};
+  size_t have = 0;  // bytes of the record, then of the block
+  std::optional<detail::WireRequest> request;
+  size_t dataSize = 0;
+
+  enum class Progress { Waiting, Complete, Failed };
+
+  // Reads what has arrived without waiting for more.
+  Progress readSome() {
+    for (;;) {
+      unsigned char* into;
+      size_t want;
+      if (!request) {
+        into = record.data() + have;
+        want = record.size() - have;
+      } else {
+        into = request->message.data.data() + have;
+        want = dataSize - have;
+      }
+      if (want == 0) return Progress::Complete;
+      ssize_t n = recv(fd, into, want, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Progress::Waiting;
+      if (n <= 0) return Progress::Failed;
+      have += static_cast<size_t>(n);
+      if (!request && have == record.size()) {
+        request = detail::decodeRequest(record, &dataSize);
+        if (!request) return Progress::Failed;
+        request->message.data.resize(dataSize);
+        have = 0;
+      }
+    }
+  }
+};
+
 // The messages a window's handler still has to see, from other processes
 // and from in-process posts to the window's handle, in arrival order.
 class DispatchQueue : public detail::PostTarget {
@@ -58,7 +113,12 @@ class DispatchQueue : public detail::PostTarget {
     {
       std::lock_guard lock(mutex_);
       if (closed_ || messages_.size() >= kQueueLimit) return false;
-      messages_.push_back(pending);
+      if (pending.replyFd >= 0 && replies_ >= kMaxPendingReplies) {
+        dropAbandoned();
+        if (replies_ >= kMaxPendingReplies) return false;
+      }
+      if (pending.replyFd >= 0) ++replies_;
+      messages_.push_back(std::move(pending));
     }
     ready_.notify_one();
     return true;
@@ -69,8 +129,9 @@ class DispatchQueue : public detail::PostTarget {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [this] { return closed_ || !messages_.empty(); });
     if (closed_) return std::nullopt;
-    PendingMessage pending = messages_.front();
+    PendingMessage pending = std::move(messages_.front());
     messages_.pop_front();
+    if (pending.replyFd >= 0) --replies_;
     return pending;
   }
 
@@ -81,14 +142,26 @@ class DispatchQueue : public detail::PostTarget {
       closed_ = true;
       for (auto& pending : messages_) closeFd(pending.replyFd);
       messages_.clear();
+      replies_ = 0;
     }
     ready_.notify_all();
   }
 
  private:
+  // Sends whose sender gave up waiting: nobody reads their result.
+  void dropAbandoned() {
+    std::erase_if(messages_, [this](PendingMessage& pending) {
+      if (pending.replyFd < 0 || !senderHungUp(pending.replyFd)) return false;
+      closeFd(pending.replyFd);
+      --replies_;
+      return true;
+    });
+  }
+
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<PendingMessage> messages_;
+  size_t replies_ = 0;  // messages whose sender waits for the result
   bool closed_ = false;
 };
 
@@ -128,7 +201,8 @@ struct TopLevelWindow::Impl {
 
   bool open();
   void acceptLoop();
-  void readRequest(int fd);
+  void acceptOne(std::vector<Incoming>& incoming);
+  void enqueue(Incoming& in);
   void dispatchLoop();
   void shutdown();
 };
@@ -219,62 +293,78 @@ bool TopLevelWindow::Impl::open() {
   return detail::publishTitle(dir, name, title, className);
 }
 
+// Serves every connection at once: idle or slow peers only use a place among
+// kMaxIncoming until their deadline, and never delay the others.
 void TopLevelWindow::Impl::acceptLoop() {
+  std::vector<Incoming> incoming;
   for (;;) {
-    pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
+    std::vector<pollfd> fds{{wakeRead, POLLIN, 0}};
+    // A full table leaves new peers in the accept backlog.
+    fds.push_back({incoming.size() < kMaxIncoming ? listenFd : -1, POLLIN, 0});
+    auto wait = Clock::time_point::max();
+    for (const Incoming& in : incoming) {
+      fds.push_back({in.fd, POLLIN, 0});
+      wait = std::min(wait, in.deadline);
     }
-    if (fds[1].revents != 0) return;
-    int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      // Out of descriptors: give the process a moment instead of spinning.
-      if (errno == EMFILE || errno == ENFILE)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
+    const int timeout = incoming.empty() ? -1 : remainingMs(wait);
+    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+    if (fds[0].revents != 0) break;
+    const auto now = Clock::now();
+    std::vector<Incoming> still;
+    for (size_t i = 0; i < incoming.size(); ++i) {
+      Incoming& in = incoming[i];
+      const auto progress = fds[i + 2].revents != 0 ? in.readSome() : Incoming::Progress::Waiting;
+      if (progress == Incoming::Progress::Complete)
+        enqueue(in);
+      else if (progress == Incoming::Progress::Failed || now >= in.deadline)
+        close(in.fd);
+      else
+        still.push_back(std::move(in));
     }
-    if (!detail::peerIsSameUser(fd)) {
-      close(fd);
-      continue;
-    }
-    readRequest(fd);
+    incoming = std::move(still);
+    if (fds[1].revents != 0) acceptOne(incoming);
   }
+  for (Incoming& in : incoming) close(in.fd);
 }
 
-void TopLevelWindow::Impl::readRequest(int fd) {
-  timeval limit{std::chrono::duration_cast<std::chrono::seconds>(kRequestReadTimeout).count(), 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  std::array<unsigned char, detail::kRequestSize> bytes{};
-  ssize_t n;
-  do {
-    n = recv(fd, bytes.data(), bytes.size(), MSG_WAITALL);
-  } while (n < 0 && errno == EINTR);
-  size_t dataSize = 0;
-  auto request = n == static_cast<ssize_t>(bytes.size()) ? detail::decodeRequest(bytes, &dataSize)
-                                                          : std::nullopt;
-  if (request && dataSize > 0) {
-    request->message.data.resize(dataSize);
-    do {
-      n = recv(fd, request->message.data.data(), dataSize, MSG_WAITALL);
-    } while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(dataSize)) request.reset();
+void TopLevelWindow::Impl::acceptOne(std::vector<Incoming>& incoming) {
+  int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) {
+    // Out of descriptors: give the process a moment instead of spinning.
+    if (errno == EMFILE || errno == ENFILE)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return;
   }
-  if (!request) {
+  if (!detail::peerIsSameUser(fd)) {
     close(fd);
     return;
   }
-  PendingMessage pending{std::move(request->message), -1};
-  if (request->awaitsReply)
-    pending.replyFd = fd;
-  else
-    close(fd);
-  if (!queue->push(pending)) closeFd(pending.replyFd);
+  Incoming in;
+  in.fd = fd;
+  in.deadline = Clock::now() + kRequestReadTimeout;
+  incoming.push_back(std::move(in));
+}
+
+void TopLevelWindow::Impl::enqueue(Incoming& in) {
+  PendingMessage pending{std::move(in.request->message), -1};
+  if (in.request->awaitsReply) {
+    // The result is a few bytes: written in one blocking send.
+    fcntl(in.fd, F_SETFL, fcntl(in.fd, F_GETFL) & ~O_NONBLOCK);
+    pending.replyFd = in.fd;
+  } else {
+    close(in.fd);
+  }
+  if (!queue->push(std::move(pending))) closeFd(pending.replyFd);
 }
 
 void TopLevelWindow::Impl::dispatchLoop() {
   t_dispatching = {&name, &handler};
   while (auto pending = queue->next()) {
+    // A sender that stopped waiting does not get its message handled late.
+    if (pending->replyFd >= 0 && senderHungUp(pending->replyFd)) {
+      closeFd(pending->replyFd);
+      continue;
+    }
     const LResult result = callHandler(handler, pending->message);
     if (pending->replyFd >= 0) {
       const auto reply = detail::encodeReply(result);

@@ -1,10 +1,13 @@
 #include "orin/platform/window.h"
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -19,6 +22,17 @@ using orin::test::ChildProcess;
 using orin::test::program;
 
 namespace {
+
+// Polls until the condition holds; false when the ceiling passes first.
+bool waitFor(const std::function<bool()>& condition,
+             std::chrono::seconds ceiling = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + ceiling;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 class WindowTest : public orin::test::HomeTest {
  protected:
@@ -75,7 +89,8 @@ TEST(MessageQueue, PostsFromSeveralThreadsArriveInPostingOrder) {
   std::map<uint32_t, WParam> next;
   size_t received = 0;
   // Drained while the posters still run, as the owner's thread would.
-  while (received < kThreads * kPerThread) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (received < kThreads * kPerThread && std::chrono::steady_clock::now() < deadline) {
     for (const WindowMessage& m : queue.wait(std::chrono::seconds(10))) {
       EXPECT_EQ(m.wParam, next[m.message]++) << "message " << m.message;
       EXPECT_EQ(m.lParam, -1);
@@ -222,8 +237,66 @@ TEST_F(WindowTest, HungReceiverMakesSendTimeOut) {
   // A post does not wait for the handler.
   EXPECT_TRUE(postMessage("Hung", 4026, 0, 0));
   kill(listener.pid(), SIGCONT);
-  EXPECT_EQ(listener.readLine(), "4025 0 0");
+  // The send whose sender gave up is dropped, not handled late.
   EXPECT_EQ(listener.readLine(), "4026 0 0");
+}
+
+TEST_F(WindowTest, IdlePeersDoNotDelaySendsToTheWindow) {
+  TopLevelWindow window("Busy Door", [](const WindowMessage& m) { return LResult(m.message); });
+  ASSERT_TRUE(window.valid());
+  // Peers that connect and never say anything.
+  std::vector<int> idle;
+  const fs::path socketDir = runtimeDir() / "windows";
+  for (const auto& file : fs::directory_iterator(socketDir)) {
+    if (file.path().extension() != ".sock") continue;
+    for (int i = 0; i < 8; ++i) {
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      snprintf(address.sun_path, sizeof address.sun_path, "%s", file.path().c_str());
+      ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      idle.push_back(fd);
+    }
+  }
+  ASSERT_EQ(idle.size(), 8u);
+  // Eight idle peers took eight seconds to time out one after another.
+  LResult result = 0;
+  std::thread sender(
+      [&] { EXPECT_TRUE(sendMessage("Busy Door", 77, 0, 0, &result, std::chrono::seconds(4))); });
+  sender.join();
+  EXPECT_EQ(result, 77);
+  for (int fd : idle) close(fd);
+}
+
+TEST_F(WindowTest, SendsWhoseSenderGaveUpAreDroppedNotHandled) {
+  std::atomic<int> handled{0};
+  std::atomic<bool> release{false};
+  TopLevelWindow window("Slow Door", [&](const WindowMessage& m) {
+    ++handled;
+    while (m.message == 1 && !release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return LResult(0);
+  });
+  ASSERT_TRUE(window.valid());
+  ASSERT_TRUE(postMessage("Slow Door", 1, 0, 0));  // keeps the handler busy
+  ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+  auto openDescriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = openDescriptors();
+  // Far more senders than the window keeps waiting, each giving up at once.
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 8; ++t)
+    senders.emplace_back([] {
+      for (int i = 0; i < 40; ++i)
+        sendMessage("Slow Door", 2, 0, 0, nullptr, std::chrono::milliseconds(20));
+    });
+  for (auto& sender : senders) sender.join();
+  EXPECT_LT(openDescriptors() - before, 300) << "abandoned senders keep their descriptors";
+  release = true;
+  // Only a send that still waits is handled once the handler is free.
+  LResult result = -1;
+  EXPECT_TRUE(sendMessage("Slow Door", 3, 0, 0, &result, std::chrono::seconds(30)));
+  EXPECT_EQ(handled, 2);
 }
 
 TEST_F(WindowTest, KilledListenerLeavesNothingThatBreaksFindWindow) {
@@ -265,7 +338,7 @@ TEST_F(WindowTest, NewestWindowOfATitleInThisProcessIsTheOneFound) {
 TEST_F(WindowTest, NewestWindowOfATitleIsTheOneFound) {
   TopLevelWindow older("Twin", [](const WindowMessage&) { return LResult{1}; });
   ChildProcess newer({program("orin-winmsg"), "listen", "Twin", "2"});
-  while (enumWindows().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(waitFor([] { return enumWindows().size() >= 2; }));
   LResult result = 0;
   ASSERT_TRUE(sendMessage("Twin", 5, 0, 0, &result));
   EXPECT_EQ(result, 2);
