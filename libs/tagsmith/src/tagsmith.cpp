@@ -4,6 +4,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tstring.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -70,7 +71,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) int32_t InitializeTagsmithA(const char* optionsPath) {
   using namespace orin::platform;
-  if (!optionsPath || !*optionsPath || !profile::readString(optionsPath, "ID3TAG", "ID3V2_VERSION")) {
+  if (!optionsPath || !*optionsPath || ::access(optionsPath, R_OK) != 0) {
     gReady = false;
     return 0;
   }

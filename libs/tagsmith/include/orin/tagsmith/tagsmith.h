@@ -42,8 +42,9 @@ typedef struct TagsmithTagBlock {
 #define TAGSMITH_WRITE_FAILED 5     // the file may not be written, or the new copy could not be made
 #define TAGSMITH_NOT_SUPPORTED 6    // images and partial edits are not offered
 
-// Reads the options file (a profile file, section ID3TAG). Non-zero when ready;
-// 0 when the file is missing.
+// Reads the options file (a profile file; section ID3TAG, key ID3V2_VERSION:
+// 3 or 4, the ID3v2 version written, 3 when not given). Non-zero when ready;
+// 0 when the file is missing or unreadable.
 int32_t InitializeTagsmithA(const char* optionsPath);
 // Fills the block from the file's tags: ID3v2 first, ID3v1 for fields the
 // ID3v2 tag does not have.
