@@ -99,6 +99,9 @@ TEST(ObexObjects, FolderListingRoundTripAndMalformedListings) {
         "<folder-listing><file name=\"a&bogus;\"/></folder-listing>",
         "<folder-listing><file name=\"unterminated/></folder-listing>", "no listing at all"})
     EXPECT_FALSE(parseFolderListing(bad)) << bad;
+  // A NUL inside a name could never be written back (XML has no NUL).
+  constexpr char kNulName[] = "<folder-listing><file name=\"a\0b\"/></folder-listing>";
+  EXPECT_FALSE(parseFolderListing(std::string(kNulName, sizeof kNulName - 1)));
 }
 
 TEST(ObexObjects, CapabilityKeepsSixtyFourBitSizes) {
@@ -195,6 +198,11 @@ TEST(PlaylistText, WritesAndReadsTheMusicManagersFormat) {
   EXPECT_EQ(mixed[1].memory, 0);
   EXPECT_EQ(mixed[2].path, "C");  // a drive letter is cut at its colon
   EXPECT_TRUE(readPlaylistText("\n").empty());
+  // A record without a path is skipped, so the songs after it survive the
+  // next write.
+  const auto pathless = readPlaylistText("/a.mp3:>>F:> >C:/b.mp3>S\n");
+  ASSERT_EQ(pathless.size(), 2u);
+  EXPECT_EQ(readPlaylistText(writePlaylistText(pathless)).size(), 2u);
 }
 
 TEST(PlaylistText, OneRecordReadsAsTheMusicManagerReadsIt) {

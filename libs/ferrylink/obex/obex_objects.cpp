@@ -19,6 +19,8 @@ bool parseU64(const std::string& text, uint64_t& value) {
 std::optional<std::string> xmlUnescape(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
+    // XML has no NUL character, written or as a reference (&#0; below).
+    if (text[i] == '\0') return std::nullopt;
     if (text[i] != '&') {
       out += text[i];
       continue;

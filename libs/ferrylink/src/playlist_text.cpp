@@ -40,7 +40,9 @@ std::vector<PlaylistEntry> readPlaylistText(const std::string& text) {
     }
     for (char& c : entry.path)
       if (c == '/') c = '\\';
-    entries.push_back(std::move(entry));
+    // A record such as ">>F" or "> >F" names no song. Kept, it would end the
+    // list the next time the playlist is written and lose every song after it.
+    if (!trimmed(entry.path).empty()) entries.push_back(std::move(entry));
     if (end == std::string::npos) break;
     pos = end + 1;
   }

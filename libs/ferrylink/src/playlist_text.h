@@ -15,7 +15,8 @@ struct PlaylistEntry {
 };
 
 // Reads the entries the way the music manager does: a record ends at ':',
-// LF, CR or the end; an empty record ends the list.
+// LF, CR or the end; an empty record ends the list; a record whose path is
+// empty (">F") is skipped.
 std::vector<PlaylistEntry> readPlaylistText(const std::string& text);
 std::string writePlaylistText(const std::vector<PlaylistEntry>& entries);
 
