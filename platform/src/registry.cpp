@@ -1,6 +1,5 @@
 #include "orin/platform/registry.h"
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "ascii_case.h"
 #include "locked_file.h"
+#include "orin/platform/debug.h"
 #include "orin/platform/paths.h"
 #include "registry_hive.h"
 #include "run_key_autostart.h"
@@ -57,14 +57,14 @@ struct CachedHive {
 
 std::mutex g_mutex;
 std::map<std::string, CachedHive> g_cache;
-std::set<std::string> g_reported;  // problems already told on stderr
+std::set<std::string> g_reported;  // problems already told to the debug log
 
 void reportOnce(const fs::path& file, const std::string& key, const std::string& message) {
   {
     std::lock_guard lock(g_mutex);
     if (!g_reported.insert(file.string() + '\n' + key).second) return;
   }
-  fprintf(stderr, "orin registry: %s: %s\n", file.c_str(), message.c_str());
+  OutputDebugString("orin registry: " + file.string() + ": " + message);
 }
 
 std::string identityKey(const FileIdentity& id) {
@@ -140,8 +140,8 @@ ErrorCode modifyHive(Hive hive, const std::function<ErrorCode(RegKey&)>& change)
         if (!parsed.ok) {
           fs::path movedTo;
           if (ErrorCode err = detail::moveAside(file, &movedTo); err != kErrorSuccess) return err;
-          fprintf(stderr, "orin registry: %s: damaged file kept as %s\n", file.c_str(),
-                  movedTo.c_str());
+          OutputDebugString("orin registry: " + file.string() + ": damaged file kept as " +
+                            movedTo.string());
         }
         replacement.content = std::move(content);
         return kErrorSuccess;

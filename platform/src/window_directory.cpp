@@ -10,10 +10,12 @@
 #include <charconv>
 #include <ctime>
 
+#include "ascii_case.h"
 #include "orin/platform/atomic_file.h"
 #include "orin/platform/errors.h"
 #include "orin/platform/paths.h"
 #include "process_info.h"
+#include "safe_open.h"
 
 namespace fs = std::filesystem;
 
@@ -60,15 +62,15 @@ uint64_t ownStartTicks() {
   return ticks;
 }
 
+// Titles and class names are short; a larger file, a FIFO or a link planted
+// in the folder reads as empty.
+constexpr size_t kMaxTextBytes = 64 * 1024;
+
 std::string readText(const fs::path& file) {
-  std::string title;
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return title;
-  char chunk[512];
-  ssize_t n;
-  while ((n = read(fd, chunk, sizeof chunk)) > 0) title.append(chunk, static_cast<size_t>(n));
-  close(fd);
-  return title;
+  std::string text;
+  UniqueFd fd(openOwnFile(file, O_RDONLY));
+  if (!fd.valid() || readRegularFile(fd.get(), kMaxTextBytes, text) != kErrorSuccess) return {};
+  return text;
 }
 
 }  // namespace
@@ -106,8 +108,7 @@ bool publishTitle(const fs::path& dir, const std::string& name, const std::strin
                   const std::string& className) {
   // The class first: a window found by its title already has its class.
   ErrorCode error = kErrorSuccess;
-  if (!className.empty())
-    error = writeFileAtomically(dir / (name + kClassSuffix), className, 0600);
+  if (!className.empty()) error = writeFileAtomically(dir / (name + kClassSuffix), className, 0600);
   if (error == kErrorSuccess) error = writeFileAtomically(dir / (name + kTitleSuffix), title, 0600);
   if (error != kErrorSuccess) {
     setLastError(error);
@@ -162,10 +163,6 @@ std::vector<WindowEntry> liveWindows(const fs::path& dir) {
   return windows;
 }
 
-bool sameTitle(const std::string& a, const std::string& b) {
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&](char x, char y) { return fold(x) == fold(y); });
-}
+bool sameTitle(const std::string& a, const std::string& b) { return equalsIgnoringAsciiCase(a, b); }
 
 }  // namespace orin::platform::detail

@@ -223,17 +223,15 @@ TEST_F(RegistryTest, ADamagedHiveReadsAsEmptyAndIsKeptAsideOnTheNextWrite) {
     for (const auto& old : damagedCopies()) fs::remove(old);
     writeFile(hiveFile(), damaged.content);
 
-    testing::internal::CaptureStderr();
+    const size_t seen = debugLog().size();
     EXPECT_TRUE(registry::subkeys(Hive::LocalMachine, "").empty());
     EXPECT_FALSE(registry::keyExists(Hive::LocalMachine, "Old"));
-    std::string messages = testing::internal::GetCapturedStderr();
+    const std::string messages = debugLog().substr(seen);
     EXPECT_NE(messages.find(hiveFile()), std::string::npos) << messages;
     EXPECT_NE(messages.find("damaged"), std::string::npos) << messages;
     EXPECT_EQ(messages.find('\n'), messages.size() - 1) << "one message: " << messages;
 
-    testing::internal::CaptureStderr();
     EXPECT_EQ(registry::writeDword(Hive::LocalMachine, "New", "v", 2), kErrorSuccess);
-    testing::internal::GetCapturedStderr();
     auto copies = damagedCopies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(readFile(copies[0].string()), damaged.content);
@@ -244,9 +242,7 @@ TEST_F(RegistryTest, ADamagedHiveReadsAsEmptyAndIsKeptAsideOnTheNextWrite) {
 
 TEST_F(RegistryTest, AFailedChangeLeavesADamagedHiveInPlace) {
   writeFile(hiveFile(), "not a hive");
-  testing::internal::CaptureStderr();
   EXPECT_EQ(registry::deleteKey(Hive::LocalMachine, "Nothing"), kErrorFileNotFound);
-  testing::internal::GetCapturedStderr();
   EXPECT_EQ(readFile(hiveFile()), "not a hive");
   EXPECT_TRUE(damagedCopies().empty());
 }
