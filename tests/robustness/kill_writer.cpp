@@ -1,0 +1,94 @@
+// A writer for the kill tests: replaces one kind of stored file over and
+// over, generation after generation, until it is killed. It prints "ready"
+// once the first generation is complete. Every value written names its
+// generation, so a reader can tell old from new from torn.
+//
+//   orin-kill-writer profile|settings|registry|shelf|playlist FOLDER
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "orin/platform/atomic_file.h"
+#include "orin/platform/profile.h"
+#include "orin/platform/registry.h"
+#include "orin/shelfdb/shelfdb.h"
+#include "playlist_text.h"
+#include "settings/app_settings.h"
+#include "kill_generations.h"
+
+namespace fs = std::filesystem;
+using namespace orin;
+using namespace orin::robustness;
+
+namespace {
+
+void writeProfile(const fs::path& folder, int generation) {
+  const std::string file = (folder / kProfileFile).string();
+  for (int i = 0; i < kProfileKeys; ++i)
+    platform::WritePrivateProfileString(kProfileSection, profileKey(i).c_str(),
+                                        generationValue(generation).c_str(), file.c_str());
+}
+
+void writeSettings(const fs::path& folder, int generation) {
+  musicmgr::AppSettings settings;
+  settings.latestLibName = generationValue(generation);
+  settings.volume = generation % 101;
+  settings.windowRect = {generation, generation, generation + 830, generation + 600};
+  musicmgr::SaveSettings(settings, folder.string());
+}
+
+void writeRegistry(int generation) {
+  for (int i = 0; i < kRegistryValues; ++i)
+    platform::registry::writeString(platform::Hive::CurrentUser, kRegistryKey, profileKey(i),
+                                    generationValue(generation) + kRegistryPadding);
+}
+
+void writeShelf(const fs::path& folder, int generation) {
+  static bool opened = false;
+  if (!opened) {
+    DB_SetDBFilename((folder / kShelfFile).string());
+    DB_SetMainDBName(kShelfMain);
+    DB_SetLatestDBName(kShelfLatest);
+    if (!DB_CheckDB()) std::exit(2);
+    opened = true;
+  }
+  const std::string category = generationValue(generation);
+  DB_CreateCategory(category);
+  std::vector<SongInfo> songs(kShelfSongs);
+  for (int i = 0; i < kShelfSongs; ++i) {
+    songs[i].path = "/music/" + category + "/" + std::to_string(i) + ".mp3";
+    songs[i].title = "song " + std::to_string(i);
+    songs[i].playable = 1;
+  }
+  DB_PutListInfo(category, songs);
+}
+
+void writePlaylist(const fs::path& folder, int generation) {
+  std::vector<ferrylink::PlaylistEntry> entries(kPlaylistEntries);
+  for (int i = 0; i < kPlaylistEntries; ++i)
+    entries[i] = {"\\Music\\" + generationValue(generation) + "\\" + std::to_string(i) + ".mp3", 'F'};
+  platform::writeFileAtomically(folder / kPlaylistFile, ferrylink::writePlaylistText(entries));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const std::string mode = argv[1];
+  const fs::path folder = argv[2];
+  for (int generation = 1;; ++generation) {
+    if (mode == "profile") writeProfile(folder, generation);
+    else if (mode == "settings") writeSettings(folder, generation);
+    else if (mode == "registry") writeRegistry(generation);
+    else if (mode == "shelf") writeShelf(folder, generation);
+    else if (mode == "playlist") writePlaylist(folder, generation);
+    else return 2;
+    if (generation == 1) {
+      std::puts("ready");
+      std::fflush(stdout);
+    }
+  }
+}
