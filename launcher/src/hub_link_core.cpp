@@ -11,25 +11,6 @@ namespace {
 
 constexpr const char* kLibrary = "Common/LinkCore.dll";
 
-// The library for the span of one call.
-class LinkCoreLibrary {
- public:
-  LinkCoreLibrary() : module_(platform::LoadLibrary(kLibrary)) {}
-  ~LinkCoreLibrary() {
-    if (module_) platform::FreeLibrary(module_);
-  }
-  LinkCoreLibrary(const LinkCoreLibrary&) = delete;
-  LinkCoreLibrary& operator=(const LinkCoreLibrary&) = delete;
-
-  template <class Function>
-  Function bind(const char* name) const {
-    return module_ ? reinterpret_cast<Function>(platform::GetProcAddress(module_, name)) : nullptr;
-  }
-
- private:
-  platform::ModuleHandle module_;
-};
-
 template <size_t N>
 std::string field(const char (&text)[N]) {
   return std::string(text, strnlen(text, N));
@@ -40,7 +21,7 @@ PhoneRecord recordOf(const ConnCommData& data) { return {field(data.device), fie
 }  // namespace
 
 std::optional<CheckResult> connIsEnableConnected() {
-  LinkCoreLibrary library;
+  const platform::ScopedLibrary library(kLibrary);
   auto check = library.bind<PFN_Conn_RecordArg>("Conn_IsEnableConnected");
   if (!check) return std::nullopt;
   ConnCommData data{};
@@ -49,14 +30,14 @@ std::optional<CheckResult> connIsEnableConnected() {
 }
 
 std::optional<int> connDivisionDevice() {
-  LinkCoreLibrary library;
+  const platform::ScopedLibrary library(kLibrary);
   auto division = library.bind<PFN_Conn_NoArgs>("Conn_DivisionDevice");
   if (!division) return std::nullopt;
   return division();
 }
 
 std::optional<PhoneRecord> getConnCommData() {
-  LinkCoreLibrary library;
+  const platform::ScopedLibrary library(kLibrary);
   auto get = library.bind<PFN_Conn_RecordArg>("GetConnCommData");
   if (!get) return std::nullopt;
   ConnCommData data{};
@@ -65,7 +46,7 @@ std::optional<PhoneRecord> getConnCommData() {
 }
 
 void connDisConnectPhone() {
-  LinkCoreLibrary library;
+  const platform::ScopedLibrary library(kLibrary);
   if (auto disconnect = library.bind<PFN_Conn_NoArgs>("Conn_DisConnectPhone")) disconnect();
 }
 

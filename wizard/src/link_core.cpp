@@ -15,26 +15,10 @@ namespace {
 
 constexpr const char* kLoadFailed = "[LINKSTEP] LoadLibrary Faild -- SetconnDeviceInfo -- ";
 
-// The library for the span of one use.
-class LinkCoreLibrary {
- public:
-  LinkCoreLibrary() : module_(platform::LoadLibrary("LinkCore.dll")) {
-    if (!module_) platform::OutputDebugString(kLoadFailed);
-  }
-  ~LinkCoreLibrary() {
-    if (module_) platform::FreeLibrary(module_);
-  }
-  LinkCoreLibrary(const LinkCoreLibrary&) = delete;
-  LinkCoreLibrary& operator=(const LinkCoreLibrary&) = delete;
-
-  template <class Function>
-  Function bind(const char* name) const {
-    return module_ ? reinterpret_cast<Function>(platform::GetProcAddress(module_, name)) : nullptr;
-  }
-
- private:
-  platform::ModuleHandle module_;
-};
+// A failed load of LinkCore leaves a debug line.
+void noteLoad(const platform::ScopedLibrary& library) {
+  if (!library.loaded()) platform::OutputDebugString(kLoadFailed);
+}
 
 template <size_t N>
 std::string field(const char (&text)[N]) {
@@ -44,7 +28,8 @@ std::string field(const char (&text)[N]) {
 }  // namespace
 
 std::optional<ChosenConnection> loadRecordedConnection() {
-  LinkCoreLibrary library;
+  const platform::ScopedLibrary library("LinkCore.dll");
+  noteLoad(library);
   auto getConnCommData = library.bind<PFN_Conn_RecordArg>("GetConnCommData");
   if (!getConnCommData) return std::nullopt;
   ConnCommData record{};
@@ -54,7 +39,8 @@ std::optional<ChosenConnection> loadRecordedConnection() {
 }
 
 bool writeConnection(const ChosenConnection& chosen, int transport) {
-  LinkCoreLibrary library;
+  const platform::ScopedLibrary library("LinkCore.dll");
+  noteLoad(library);
   auto write = library.bind<PFN_Conn_WriteConnData>("Conn_WriteConnData");
   if (!write) return false;
   write(chosen.phone.c_str(), CONN_KEY_PHONE);

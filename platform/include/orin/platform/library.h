@@ -27,4 +27,27 @@ std::string nativeLibraryName(const std::string& name);
 // The folder of the running program.
 std::string programDir();
 
+// A library loaded for the span of one use and freed after it, as the
+// programs load LinkCore for each call.
+class ScopedLibrary {
+ public:
+  explicit ScopedLibrary(const std::string& name) : module_(LoadLibrary(name)) {}
+  ~ScopedLibrary() {
+    if (module_) FreeLibrary(module_);
+  }
+  ScopedLibrary(const ScopedLibrary&) = delete;
+  ScopedLibrary& operator=(const ScopedLibrary&) = delete;
+
+  bool loaded() const { return module_ != nullptr; }
+  // The entry point as its function type; nullptr when the library or the
+  // entry point is missing.
+  template <class Function>
+  Function bind(const char* symbol) const {
+    return module_ ? reinterpret_cast<Function>(GetProcAddress(module_, symbol)) : nullptr;
+  }
+
+ private:
+  ModuleHandle module_;
+};
+
 }  // namespace orin::platform
