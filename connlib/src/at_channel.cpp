@@ -5,6 +5,7 @@
 
 #include "LinkCore.h"
 #include "orin/connlib/phone_rules.h"
+#include "orin/platform/debug.h"
 #include "orin/platform/errors.h"
 
 namespace orin::connlib {
@@ -26,6 +27,14 @@ constexpr auto kBeforeWrite = 50ms;
 constexpr auto kBetweenCycles = 20ms;
 constexpr auto kRetryDelay = 2000ms;
 
+// A port the user may not open looks to the caller like any port that
+// cannot be opened; the debug output tells why.
+void noteNoPermission(const std::string& path) {
+  const std::string device = platform::resolvePortName(path).value_or("");
+  platform::OutputDebugString("[LINKCORE] Cannot open " + path + " (" + device +
+                              "): permission denied");
+}
+
 }  // namespace
 
 AtChannel::~AtChannel() { Close(); }
@@ -33,8 +42,10 @@ AtChannel::~AtChannel() { Close(); }
 bool AtChannel::Open(int portNumber, uint32_t baud) {
   if (m_port) Close();
   platform::ErrorCode error = platform::kErrorSuccess;
-  auto port = platform::SerialPort::open(portPath(portNumber), error);
+  const std::string path = portPath(portNumber);
+  auto port = platform::SerialPort::open(path, error);
   if (!port) {
+    if (error == platform::kErrorPrivilegeNotHeld) noteNoPermission(path);
     platform::setLastError(error);
     return false;
   }

@@ -82,7 +82,9 @@ std::optional<std::string> cleanAnswer(std::string_view response, std::string_vi
   if (!endsWithFinalOk(value)) return std::nullopt;
   value.resize(value.size() - 2);  // the final "OK"
   detail::eraseAll(value, toUpper(echo));
-  detail::eraseChars(value, "\r\n");
+  // A phone that echoes the command's terminating zero byte must not put
+  // it into the value.
+  detail::eraseChars(value, std::string_view("\r\n\0", 3));
   if (stripFraming) detail::eraseChars(value, "\x02\x03");
   return value;
 }

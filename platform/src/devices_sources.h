@@ -23,6 +23,11 @@ struct PresentDevice {
 // Real hardware through libudev; empty when udev is not available.
 std::vector<PresentDevice> hardwareDevices();
 
+// The Bluetooth controllers in the class folder (/sys/class/bluetooth) that
+// are not on USB (UART, SDIO, ...), as Bluetooth radios in the USB device
+// class, so that the radio test finds them as it finds a USB radio.
+std::vector<PresentDevice> nonUsbBluetoothRadios(const std::filesystem::path& classDir);
+
 // The folder of the virtual-device declarations (nullopt, last error set,
 // when the runtime folder is unsafe), and the extension of a declaration
 // file.

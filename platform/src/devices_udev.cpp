@@ -3,14 +3,18 @@
 #include <libudev.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "devices_sources.h"
 
 namespace orin::platform::devices {
 
 namespace {
+
+constexpr const char* kRadioDescription = "Generic Bluetooth Radio";
 
 struct UdevDeleter {
   void operator()(udev* u) const { udev_unref(u); }
@@ -105,12 +109,40 @@ void addUsbDevice(udev* context, udev_device* usb, std::vector<PresentDevice>& o
   device.location = std::string("USB ") + udev_device_get_sysname(usb);
   std::string product = attribute(usb, "product");
   if (hasBluetoothInterface(context, usb) && product.find("Bluetooth") == std::string::npos)
-    product = "Generic Bluetooth Radio";
+    product = kRadioDescription;
   device.description = product.empty() ? "USB Device" : product;
   out.push_back(device);
 }
 
+// "hci0", not a connection entry such as "hci0:11".
+bool isControllerName(const std::string& name) {
+  return name.size() > 3 && startsWith(name, "hci") &&
+         std::all_of(name.begin() + 3, name.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
 }  // namespace
+
+std::vector<PresentDevice> nonUsbBluetoothRadios(const std::filesystem::path& classDir) {
+  std::vector<PresentDevice> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(classDir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!isControllerName(name)) continue;
+    const std::string device = std::filesystem::canonical(entry.path(), ec).string();
+    if (ec || device.find("/usb") != std::string::npos) continue;  // a USB radio is found as a USB device
+    PresentDevice radio;
+    radio.role = DeviceRole::UsbDevice;
+    radio.devicePath = device;
+    radio.physicalObjectName = "\\Device\\" + name;
+    radio.location = "Bluetooth " + name;
+    radio.description = kRadioDescription;
+    out.push_back(std::move(radio));
+  }
+  std::sort(out.begin(), out.end(), [](const PresentDevice& a, const PresentDevice& b) {
+    return a.location < b.location;
+  });
+  return out;
+}
 
 std::vector<PresentDevice> hardwareDevices() {
   std::vector<PresentDevice> out;
@@ -122,6 +154,7 @@ std::vector<PresentDevice> hardwareDevices() {
   std::stable_sort(out.begin(), out.end(), [](const PresentDevice& a, const PresentDevice& b) {
     return a.devicePath < b.devicePath;
   });
+  for (auto& radio : nonUsbBluetoothRadios("/sys/class/bluetooth")) out.push_back(std::move(radio));
   return out;
 }
 

@@ -36,9 +36,12 @@ bool startsWithNoCase(const std::string& text, size_t at, const char* prefix) {
 
 // Where the kernel says that a line cannot be reached any more (ENXIO,
 // ENODEV: a device unplugged, a pseudo-terminal whose master is closed) the
-// port is as missing as one with a wrong name.
+// port is as missing as one with a wrong name. A node the user may not open
+// (not in the group that owns it) is not a port in use: only a port that is
+// really held (EBUSY from TIOCEXCL, a held lock) is access denied.
 ErrorCode openError(int err) {
   if (err == ENXIO || err == ENODEV) return kErrorFileNotFound;
+  if (err == EACCES || err == EPERM) return kErrorPrivilegeNotHeld;
   return errorFromErrno(err);
 }
 

@@ -2,6 +2,8 @@
 // the test's home, checking the virtual phone over a real line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -13,8 +15,10 @@
 #include "orin/platform/library.h"
 #include "orin/platform/profile.h"
 #include "orin/platform/registry.h"
+#include "orin/platform/serial.h"
 #include "test_home.h"
 #include "test_lines.h"
+#include "test_permissions.h"
 
 namespace {
 
@@ -382,6 +386,14 @@ TEST_F(LinkCoreTest, ImeiCommandFollowsTheModelTable) {
   }
 }
 
+TEST_F(LinkCoreTest, PhoneEchoingTheCommandsZeroByteIsTheSamePhone) {
+  RecordingLine line(std::string("AT%IMEI\r\0\r\n356938035643809\r\n\r\nOK\r\n", 34), 3);
+  ASSERT_TRUE(line.ready());
+  registerPhone(line.portName());
+  EXPECT_EQ(api_.isEnableConnected(nullptr), ATCM_RETURN_SUCCESS);
+  EXPECT_EQ(api_.divisionDevice(), ATCM_RETURN_SUCCESS);
+}
+
 TEST_F(LinkCoreTest, PortInUseCountsOnlyWhileAToolHoldsThePhone) {
   PhoneProcess phone({"--fault", "busy"});
   ASSERT_TRUE(phone.ready());
@@ -396,6 +408,23 @@ TEST_F(LinkCoreTest, PortInUseCountsOnlyWhileAToolHoldsThePhone) {
   EXPECT_EQ(api_.divisionDevice(), ATCM_RETURN_USEDSUB);
   EXPECT_EQ(launcher.takeMessages(), std::vector<uint32_t>{});
   EXPECT_EQ(debugLog(), "");
+}
+
+// A port the user may not open is not "in use" even while a tool is
+// recorded: it cannot be opened, and the debug output says why.
+TEST_F(LinkCoreTest, PortWithoutPermissionCannotBeOpened) {
+  PhoneProcess phone;
+  ASSERT_TRUE(phone.ready());
+  const std::string device = platform::resolvePortName(phone.portName()).value_or("");
+  ASSERT_EQ(chmod(device.c_str(), 0), 0);
+  registerPhone(phone.portName());
+  writeRecord({{"CONN_USEAPP", "Vibo"}});
+  orin::test::WithoutFileOverride asUser;
+  EXPECT_EQ(api_.divisionDevice(), ATCM_RETURN_PORTFAIL);
+  EXPECT_EQ(api_.isEnableConnected(nullptr), ATCM_RETURN_NOANSWER);
+  const std::string reason = "[LINKCORE] Cannot open " + phone.portName() + " (" + device + "): permission denied\n";
+  EXPECT_EQ(debugLog(), reason + kConnectFailed + "[LINKCORE] Launcher Not Found\n" + reason + kConnectFailed +
+                            "[LINKCORE] Launcher Not Found\n");
 }
 
 TEST_F(LinkCoreTest, FailedQueriesReportNoAnswerOrTheirOwnResult) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "devices_sources.h"
 #include "orin/platform/devices.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
@@ -127,6 +128,27 @@ TEST_F(DevicesTest, AnUnreadableDeviceFolderFailsTheEnumeration) {
   std::vector<DeviceInterface> out{DeviceInterface{}};
   EXPECT_NE(presentDeviceInterfaces(kGuidComPortInterface, out), kErrorSuccess);
   EXPECT_TRUE(out.empty());
+}
+
+// A laptop's controller on UART or SDIO is a radio as much as a USB one is;
+// a USB controller is already listed as its USB device.
+TEST_F(DevicesTest, BluetoothControllersOffUsbAreRadios) {
+  namespace fs = std::filesystem;
+  const fs::path sys = home().path() / "sys";
+  const fs::path uart = sys / "devices/platform/serial0/serial0-0/bluetooth/hci0";
+  const fs::path usb = sys / "devices/pci0000:00/0000:00:14.0/usb1/1-7/1-7:1.0/bluetooth/hci1";
+  const fs::path classDir = sys / "class/bluetooth";
+  for (const auto& dir : {uart, usb, classDir}) fs::create_directories(dir);
+  fs::create_directory_symlink(uart, classDir / "hci0");
+  fs::create_directory_symlink(usb, classDir / "hci1");
+  fs::create_directory_symlink(uart, classDir / "hci0:11");  // a connection, not a controller
+
+  const auto radios = devices::nonUsbBluetoothRadios(classDir);
+  ASSERT_EQ(radios.size(), 1u);
+  EXPECT_EQ(radios[0].role, DeviceRole::UsbDevice);
+  EXPECT_EQ(radios[0].devicePath, fs::canonical(uart).string());
+  EXPECT_EQ(radios[0].description, "Generic Bluetooth Radio");
+  EXPECT_TRUE(devices::nonUsbBluetoothRadios(sys / "no-such-folder").empty());
 }
 
 TEST_F(DevicesTest, OnlyTheDeclaringProcessCanUnplug) {

@@ -1,6 +1,7 @@
 // COM names, exclusive opens and line I/O of the serial module, over real
 // pseudo-terminals.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 
 #include "child_process.h"
+#include "test_permissions.h"
 #include "test_pty.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
@@ -113,6 +115,17 @@ TEST_F(SerialTest, ClosingGivesTheTerminalItsSettingsBack) {
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
+
+// A node the user may not open is not a port in use.
+TEST_F(SerialTest, PortWithoutPermissionIsNotInUse) {
+  Pty pty;
+  name(pty.path(), "COM10");
+  ASSERT_EQ(chmod(pty.path().c_str(), 0), 0);
+  test::WithoutFileOverride asUser;
+  ErrorCode error = 0;
+  EXPECT_FALSE(SerialPort::open("COM10", error));
+  EXPECT_EQ(error, kErrorPrivilegeNotHeld);
 }
 
 TEST_F(SerialTest, MovesBytesBothWaysAndPurges) {

@@ -58,8 +58,8 @@ uint32_t parseErrorNumber(std::string_view answer);
 bool endsWithFinalOk(std::string_view text);
 
 // Turns the response of a successful command into its plain value: upper
-// case, without the final "OK", the command's echo, line ends and (for
-// `stripFraming`) the STX/ETX bytes some phones put around a value.
+// case, without the final "OK", the command's echo, line ends, zero bytes
+// and (for `stripFraming`) the STX/ETX bytes some phones put around a value.
 // nullopt when the response does not end with a final "OK".
 std::optional<std::string> cleanAnswer(std::string_view response, std::string_view echo,
                                        bool stripFraming);

@@ -23,6 +23,7 @@ inline constexpr ErrorCode kErrorProcNotFound = 127;      // ERROR_PROC_NOT_FOUN
 inline constexpr ErrorCode kErrorBadExeFormat = 193;      // ERROR_BAD_EXE_FORMAT
 inline constexpr ErrorCode kErrorDllInitFailed = 1114;    // ERROR_DLL_INIT_FAILED
 inline constexpr ErrorCode kErrorNoAssociation = 1155;    // ERROR_NO_ASSOCIATION
+inline constexpr ErrorCode kErrorPrivilegeNotHeld = 1314;  // ERROR_PRIVILEGE_NOT_HELD
 inline constexpr ErrorCode kErrorTimeout = 1460;         // ERROR_TIMEOUT
 inline constexpr ErrorCode kErrorInvalidWindowHandle = 1400;  // ERROR_INVALID_WINDOW_HANDLE
 

@@ -10,7 +10,8 @@
 // Ports are opened exclusively (TIOCEXCL and a non-blocking flock, the
 // convention shared by gammu and ModemManager): a port held by another
 // process fails with kErrorAccessDenied, a port that does not exist with
-// kErrorFileNotFound.
+// kErrorFileNotFound, a port the user has no permission to open with
+// kErrorPrivilegeNotHeld.
 #include <sys/types.h>
 #include <termios.h>
 
