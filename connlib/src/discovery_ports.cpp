@@ -43,6 +43,7 @@ std::optional<PortInfo> entryOf(const DeviceInterface& device) {
   entry.friendlyName = *device.friendlyName;
   entry.usb = device.locationInformation && device.locationInformation->compare(0, 3, "USB") == 0;
   entry.description = *device.description;
+  entry.container = device.containerId.value_or("");
   return entry;
 }
 

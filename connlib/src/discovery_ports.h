@@ -17,6 +17,7 @@ struct PortInfo {
   std::string friendlyName;  // the system's display name of the port
   bool usb = false;          // the port belongs to a USB device
   std::string description;   // the device description
+  std::string container;     // the physical device the port belongs to; empty when unknown
 
   bool operator==(const PortInfo&) const = default;
 };

@@ -164,11 +164,14 @@ BusyPort busyPortOf(const Candidate& candidate) {
   return BusyPort{candidate.portText, platform::diagnosePortAccess(devicePath)};
 }
 
-// The OBEX port of the phone: the last such entry of the list.
-std::optional<std::string> obexPortText(const PortList& list) {
+// The OBEX port of the phone whose port is list[index]: the last such entry
+// of the same physical device. Entries whose device is unknown are taken
+// as one device.
+std::optional<std::string> obexPortText(const PortList& list, size_t index) {
   std::optional<std::string> text;
   for (const auto& entry : list) {
-    if (contains(toUpper(entry.friendlyName), kObexName)) text = portTextOf(entry);
+    if (entry.container == list[index].container && contains(toUpper(entry.friendlyName), kObexName))
+      text = portTextOf(entry);
   }
   return text;
 }
@@ -245,7 +248,9 @@ SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData
   const auto candidates = selectCandidates(*list, kind);
   outcome.candidatePorts = candidates.size();
   const auto probes = probeAll(candidates, cancel);
-  std::optional<std::string> imei;
+  // The IMEI of each physical device asked so far: its other ports reuse
+  // it. A port whose device is unknown is asked on its own.
+  std::map<std::string, std::string> imeiOfDevice;
   for (size_t i = 0; i < candidates.size(); ++i) {
     const Candidate& candidate = candidates[i];
     if (raised(cancel)) break;
@@ -261,24 +266,27 @@ SearchOutcome SearchPhones(int kind, const std::function<void(const ConnCommData
     std::string modem;
     if (candidate.kind == PortKind::DataModem) {
       modem = portText;
-      if (auto obex = obexPortText(*list)) portText = *obex;
+      if (auto obex = obexPortText(*list, candidate.index)) portText = *obex;
     }
-    if (!imei) {
+    const std::string& device = (*list)[candidate.index].container;
+    std::string imei;
+    if (auto known = imeiOfDevice.find(device); !device.empty() && known != imeiOfDevice.end()) {
+      imei = known->second;
+    } else {
       AtChannel channel;
       channel.setPort(candidate.portNumber);
       channel.setCancel(cancel);
-      std::string value;
-      const int queried = channel.QueryValue(ImeiCommand(probe.model), value);
+      const int queried = channel.QueryValue(ImeiCommand(probe.model), imei);
       if (queried == ATCM_RETURN_USEDSUB) outcome.busyPorts.push_back(busyPortOf(candidate));
       if (queried != ATCM_RETURN_SUCCESS) continue;
-      imei = value;
+      if (!device.empty()) imeiOfDevice[device] = imei;
     }
     ConnCommData record{};
     copyField(record.device, candidate.kind == PortKind::Bluetooth ? "Bluetooth" : "USB");
     copyField(record.port, portText);
     copyField(record.modem, modem);
     copyField(record.phone, probe.model);
-    copyField(record.imei, *imei);
+    copyField(record.imei, imei);
     append(record);
     outcome.result = 1;
   }

@@ -146,6 +146,7 @@ DeviceInterface portInterface(const PresentDevice& device) {
   out.description = nonEmpty(device.description);
   out.physicalObjectName = nonEmpty(device.physicalObjectName);
   out.locationInformation = nonEmpty(device.location);
+  out.containerId = nonEmpty(device.container);
   out.portName = registry::readString(Hive::LocalMachine, kSerialCommKey, device.devicePath);
   std::string friendly = device.name;
   if (out.portName && !friendly.empty()) friendly += " (" + *out.portName + ")";

@@ -18,6 +18,8 @@ struct PresentDevice {
   std::string description;
   std::string location;
   std::string physicalObjectName;
+  // The same for every function of one physical device (empty when unknown).
+  std::string container;
 };
 
 // Real hardware through libudev; empty when udev is not available.

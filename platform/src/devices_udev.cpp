@@ -85,6 +85,7 @@ void addTty(udev_device* tty, std::vector<PresentDevice>& out) {
   device.name = name;
   device.description = name;
   device.location = std::string("USB ") + (usb ? udev_device_get_sysname(usb) : sysname.c_str());
+  if (usb) device.container = udev_device_get_syspath(usb);
   out.push_back(device);
 }
 

@@ -125,6 +125,8 @@ std::optional<Declaration> readLiveDeclaration(const fs::path& file) {
   device.description = fields["description"];
   device.location = fields["location"];
   device.physicalObjectName = "\\Device\\OrinVirtual" + file.stem().string();
+  // A process that plugs devices in stands for one physical device.
+  device.container = "virtual device " + std::to_string(pid);
   return declaration;
 }
 

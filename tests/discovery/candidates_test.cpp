@@ -359,7 +359,7 @@ TEST_F(CandidatesTest, ModemsThenPortsThenTheBluetoothPass) {
   // comes last.
   EXPECT_EQ(portNames(list), (std::vector<std::string>{modemCom, serialCom, btCom}));
   EXPECT_EQ(list[0], (PortInfo{modem.path(), modemCom, "Phone USB WMC Data Modem (" + modemCom + ")", true,
-                               "Data Modem"}));
+                               "Data Modem", "virtual device " + std::to_string(getpid())}));
   EXPECT_EQ(list[2].friendlyName, "Standard Serial over Bluetooth link (" + btCom + ")");
   (void)genericCom;
 

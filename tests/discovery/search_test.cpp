@@ -6,6 +6,7 @@
 #include "LinkCore.h"
 #include "child_process.h"
 #include "orin/connlib/discovery.h"
+#include "orin/connlib/phone_rules.h"
 #include "orin/platform/devices.h"
 #include "orin/platform/library.h"
 #include "orin/platform/paths.h"
@@ -102,17 +103,88 @@ TEST_F(SearchTest, UsbPhoneIsOneRecordOnItsObexPortThroughLinkCore) {
   platform::FreeLibrary(module);
 }
 
-TEST_F(SearchTest, TwoAnsweringPortsShareOneImeiQuery) {
+// The typical road: the phone is plugged in, the search finds it, its record
+// is written as the wizard writes it, and the launcher's check finds the
+// phone connected.
+struct RoadCase {
+  const char* name;
+  std::vector<std::string> args;
+  size_t ports;
+};
+
+class TypicalRoadTest : public test::HomeTest, public ::testing::WithParamInterface<RoadCase> {};
+
+TEST_P(TypicalRoadTest, SearchRecordAndCheckEndConnected) {
+  const RoadCase& c = GetParam();
+  std::vector<std::string> args = {"--imei", "356938035643809"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  LinkedPhone phone(args, c.ports);
+  ASSERT_TRUE(phone.ready());
+  test::LauncherWindow launcher;
+  ASSERT_TRUE(launcher.ready());
+  reg::writeString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir", home().path().string());
+  auto module = platform::LoadLibrary(test::binDir() + "/LinkCore.dll");
+  ASSERT_NE(module, nullptr);
+  auto select = reinterpret_cast<PFN_Conn_SelectDeviceEnable>(platform::GetProcAddress(module, "Conn_SelectDeviceEnable"));
+  auto write = reinterpret_cast<PFN_Conn_WriteConnData>(platform::GetProcAddress(module, "Conn_WriteConnData"));
+  auto check = reinterpret_cast<PFN_Conn_RecordArg>(platform::GetProcAddress(module, "Conn_IsEnableConnected"));
+  ASSERT_TRUE(select && write && check);
+
+  std::vector<ConnCommData> records;
+  ConnDeviceList list{&records, [](void* context, const ConnCommData* record) {
+                        static_cast<std::vector<ConnCommData>*>(context)->push_back(*record);
+                      }};
+  ASSERT_EQ(select(CONN_KIND_USB, &list), 1);
+  ASSERT_EQ(records.size(), 1u);
+  const ConnCommData& found = records[0];
+  EXPECT_STREQ(found.imei, "356938035643809");
+  const std::string transport = IsModelTablePhone(found.phone) ? "21" : "11";
+  write(found.phone, CONN_KEY_PHONE);
+  write(found.port, CONN_KEY_PORT);
+  write(found.device, CONN_KEY_DEVICE);
+  write(transport.c_str(), CONN_KEY_TRANS);
+  write(found.imei, CONN_KEY_IMEI);
+  if (found.modem[0]) write(found.modem, CONN_KEY_MODEM);
+
+  ConnCommData checked{};
+  EXPECT_EQ(check(&checked), ATCM_RETURN_SUCCESS);
+  EXPECT_EQ(launcher.takeMessages(), std::vector<uint32_t>{CONN_MSG_CONNECTED_USB});
+  platform::FreeLibrary(module);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phones, TypicalRoadTest,
+    ::testing::Values(RoadCase{"OrdinaryPhoneOnItsObexPort", {"--link", "usb"}, 2},
+                      RoadCase{"ModelTablePhoneOnItsModemPort", {"--link", "usb", "--model", "TAVO QM201"}, 2},
+                      RoadCase{"PhoneWithOnlyAModemPort", {"--link", "usb-modem"}, 1},
+                      RoadCase{"PhoneEchoingTheZeroByte", {"--link", "usb", "--fault", "nulecho"}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchTest, TwoPhonesAreTwoRecordsEachWithItsOwnImeiAndObexPort) {
   LinkedPhone first({"--link", "usb", "--imei", "111111111111111"}, 2);
   ASSERT_TRUE(first.ready());
   LinkedPhone second({"--link", "usb", "--imei", "222222222222222"}, 2);
   ASSERT_TRUE(second.ready());
   auto s = search(CONN_KIND_USB);
   EXPECT_EQ(s.outcome.result, 1);
-  // The second data-modem port is not asked: it reuses the first IMEI. Both
-  // records name the last OBEX port of the list.
-  EXPECT_EQ(s.records, (std::vector<Found>{{0, "USB", second.com(1), first.com(0), "TAVO M100", "111111111111111"},
-                                           {0, "USB", second.com(1), second.com(0), "TAVO M100", "111111111111111"}}));
+  EXPECT_EQ(s.records, (std::vector<Found>{{0, "USB", first.com(1), first.com(0), "TAVO M100", "111111111111111"},
+                                           {0, "USB", second.com(1), second.com(0), "TAVO M100", "222222222222222"}}));
+}
+
+// Two answering ports of one device (here: both plugged in by the test)
+// share one IMEI query.
+TEST_F(SearchTest, TwoAnsweringPortsOfOneDeviceShareOneImeiQuery) {
+  test::RecordingLine a("\r\nTAVO M100\r\nOK\r\n", 3), b("\r\nTAVO M100\r\nOK\r\n", 3);
+  ASSERT_TRUE(a.ready() && b.ready());
+  for (const auto* line : {&a, &b}) {
+    const std::string path = platform::resolvePortName(line->portName()).value_or("");
+    ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::Modem, path, "TAVO Mobile USB Modem", "x", "USB 1-1"}));
+  }
+  auto s = search(CONN_KIND_USB);
+  EXPECT_EQ(s.records.size(), 2u);
+  auto commands = a.commands();
+  for (const auto& command : b.commands()) commands.push_back(command);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "AT%IMEI\r"), 1);
 }
 
 TEST_F(SearchTest, BluetoothPhoneIsFoundOnlyByABluetoothSearch) {

@@ -46,6 +46,9 @@ struct DeviceInterface {
   std::optional<std::string> physicalObjectName;   // SPDRP_PHYSICAL_DEVICE_OBJECT_NAME
   std::optional<std::string> locationInformation;  // SPDRP_LOCATION_INFORMATION ("USB ..." for USB)
   std::optional<std::string> driverKey;            // SPDRP_DRIVER
+  // DEVPKEY_Device_ContainerId: the same for every port of one physical
+  // device (a USB phone's modem and OBEX ports); nullopt when unknown.
+  std::optional<std::string> containerId;
 };
 
 // The present interfaces of the class (GUID text, any letter case), ports in
