@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "devices_names.h"
 #include "devices_sources.h"
 
 namespace orin::platform::devices {
@@ -61,7 +62,7 @@ bool isAtModemInterface(udev_device* interface) {
   return attribute(interface, "bInterfaceClass") == "02" && protocol >= "01" && protocol <= "06";
 }
 
-void addTty(udev_device* tty, std::vector<PresentDevice>& out) {
+void addTty(udev_device* tty, const std::vector<PhonePortName>& phoneNames, std::vector<PresentDevice>& out) {
   const char* node = udev_device_get_devnode(tty);
   const std::string sysname = udev_device_get_sysname(tty);
   if (!node) return;
@@ -79,7 +80,11 @@ void addTty(udev_device* tty, std::vector<PresentDevice>& out) {
   udev_device* interface = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_interface");
   udev_device* usb = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_device");
   if (startsWith(sysname, "ttyACM") && isAtModemInterface(interface)) device.role = DeviceRole::Modem;
-  std::string name = attribute(interface, "interface");
+  // The phone's Windows driver name when the phone is in the table, else
+  // what its USB descriptors say.
+  std::string name = phonePortName(phoneNames, attribute(usb, "idVendor"), attribute(usb, "idProduct"),
+                                   attribute(interface, "bInterfaceNumber"))
+                         .value_or(attribute(interface, "interface"));
   if (name.empty()) name = attribute(usb, "product");
   if (name.empty()) name = device.role == DeviceRole::Modem ? "USB Modem" : "USB Serial Port";
   device.name = name;
@@ -149,7 +154,8 @@ std::vector<PresentDevice> hardwareDevices() {
   std::vector<PresentDevice> out;
   UdevPtr context(udev_new());
   if (!context) return out;
-  forEachDevice(context.get(), "tty", nullptr, [&](udev_device* d) { addTty(d, out); });
+  const auto phoneNames = installedPhonePortNames();
+  forEachDevice(context.get(), "tty", nullptr, [&](udev_device* d) { addTty(d, phoneNames, out); });
   forEachDevice(context.get(), "usb", "usb_device",
                 [&](udev_device* d) { addUsbDevice(context.get(), d, out); });
   std::stable_sort(out.begin(), out.end(), [](const PresentDevice& a, const PresentDevice& b) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "devices_names.h"
 #include "devices_sources.h"
 #include "orin/platform/devices.h"
 #include "orin/platform/paths.h"
@@ -149,6 +150,36 @@ TEST_F(DevicesTest, BluetoothControllersOffUsbAreRadios) {
   EXPECT_EQ(radios[0].devicePath, fs::canonical(uart).string());
   EXPECT_EQ(radios[0].description, "Generic Bluetooth Radio");
   EXPECT_TRUE(devices::nonUsbBluetoothRadios(sys / "no-such-folder").empty());
+}
+
+// A phone whose USB descriptors do not spell the driver's words gets its
+// name from the table; a port not in the table keeps its descriptor name.
+TEST_F(DevicesTest, PhonePortNamesComeFromTheTable) {
+  const auto table = devices::parsePhonePortNames(
+      "# vendor product interface name\n"
+      "1F53 0002 01  TAVO Mobile USB WMC Data Modem \n"
+      "1f53 0002 3 TAVO Mobile USB WMC OBEX Interface # the OBEX port\n"
+      "1f53 0009 *   TAVO CDMA USB Modem\n"
+      "1f53 0002 01\n"        // no name
+      "xyz 0002 01 Bad\n"     // not hex
+      "1f53 00002 01 Bad\n"); // too long
+  ASSERT_EQ(table.size(), 3u);
+  const struct {
+    const char *vendor, *product, *interface;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"1f53", "0002", "01", "TAVO Mobile USB WMC Data Modem"},
+      {"1F53", "0002", "03", "TAVO Mobile USB WMC OBEX Interface"},
+      {"1f53", "0009", "05", "TAVO CDMA USB Modem"},
+      {"1f53", "0002", "02", std::nullopt},
+      {"1f54", "0002", "01", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(devices::phonePortName(table, c.vendor, c.product, c.interface), c.name) << c.interface;
+
+  test::writeFile(home().file("phone-names.conf"), "abcd 1234 00 Acme USB WMC Data Modem\n");
+  EXPECT_EQ(devices::phonePortName(devices::installedPhonePortNames(), "abcd", "1234", "00"),
+            "Acme USB WMC Data Modem");
 }
 
 TEST_F(DevicesTest, OnlyTheDeclaringProcessCanUnplug) {
