@@ -1,6 +1,8 @@
 #include "orin/platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,31 @@ std::optional<mode_t> finalMode(const fs::path& target, std::optional<mode_t> wa
   return std::nullopt;
 }
 
+// A temporary untouched this long whose writer holds no lock on it was left
+// by a writer that died; younger ones may be a writer's that is still
+// between creating and locking it.
+constexpr time_t kAbandonedAfterSeconds = 60;
+
+// Removes the temporaries that writers killed mid-write left in the folder:
+// a live writer holds an flock on its temporary until the rename, and the
+// kernel drops it when the writer dies.
+void removeAbandonedTemporaries(const fs::path& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    if (!isAtomicTemporaryName(entry->d_name)) continue;
+    const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        now - info.st_mtime >= kAbandonedAfterSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    close(fd);
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
 std::unique_ptr<AtomicFile> AtomicFile::begin(const fs::path& target, std::optional<mode_t> mode,
@@ -53,6 +80,7 @@ std::unique_ptr<AtomicFile> AtomicFile::begin(const fs::path& target, std::optio
     error = kErrorInvalidParameter;
     return nullptr;
   }
+  removeAbandonedTemporaries(folderOf(target));
   // A clash with another writer's random name is retried; anything else is
   // the folder's answer.
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -62,6 +90,7 @@ std::unique_ptr<AtomicFile> AtomicFile::begin(const fs::path& target, std::optio
       fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
+      flock(fd, LOCK_EX | LOCK_NB);  // held until the rename, or the writer's death
       error = kErrorSuccess;
       return std::unique_ptr<AtomicFile>(
           new AtomicFile(target, std::move(temporary), fd, finalMode(target, mode)));

@@ -1,7 +1,10 @@
 #include "orin/platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -100,6 +103,25 @@ TEST_F(AtomicFileTest, AMissingFolderIsReportedAndNothingIsCreated) {
   EXPECT_FALSE(AtomicFile::begin(home().path() / "none" / "file", std::nullopt, error));
   EXPECT_EQ(error, kErrorPathNotFound);
   EXPECT_EQ(writeFileAtomically(home().path() / "none" / "file", "x"), kErrorPathNotFound);
+}
+
+TEST_F(AtomicFileTest, TemporariesOfDeadWritersAreRemovedByTheNextWrite) {
+  const fs::path abandoned = home().file(".orin-tmp-00000000000000aa");
+  const fs::path live = home().file(".orin-tmp-00000000000000bb");
+  const fs::path fresh = home().file(".orin-tmp-00000000000000cc");
+  for (const fs::path& file : {abandoned, live, fresh}) writeFile(file, "part");
+  const timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  utimensat(AT_FDCWD, abandoned.c_str(), old, 0);
+  utimensat(AT_FDCWD, live.c_str(), old, 0);
+  // A writer still at work holds its temporary locked.
+  const int held = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  ASSERT_EQ(writeFileAtomically(target_, "new"), kErrorSuccess);
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(fresh));  // may be a writer's between creating and locking it
+  close(held);
 }
 
 TEST(AtomicTemporaryName, RecognisesOnlyItsOwnNames) {
