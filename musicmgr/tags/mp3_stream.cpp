@@ -12,6 +12,10 @@ namespace orin::musicmgr {
 
 namespace {
 
+// Above the fastest MPEG audio (free format included).
+constexpr double kMaxAverageBitrate = 640000;
+
+
 // One MPEG audio layer III frame header.
 struct FrameHeader {
   int version = 0;  // 1, 2 or 25
@@ -277,7 +281,9 @@ std::optional<Mp3StreamFacts> readMp3StreamFacts(const std::string& path) {
 
   auto vbrHeader = parseVbrHeader(file.read(start, size_t(header.size)), header);
   if (vbrHeader && vbrHeader->frames > 0) {
-    uint64_t audio = range.end - start - uint64_t(header.size);
+    // A file cut inside its first frame has no audio after the header.
+    const uint64_t span = range.end - start;
+    uint64_t audio = span > uint64_t(header.size) ? span - uint64_t(header.size) : 0;
     double frames = vbrHeader->frames;
     // A file cut short holds fewer frames than its header promises.
     if (vbrHeader->bytes > 0 && audio < vbrHeader->bytes)
@@ -289,9 +295,17 @@ std::optional<Mp3StreamFacts> readMp3StreamFacts(const std::string& path) {
       if (!frames.empty()) facts.headerBitrate = frames.front().bitrate;
     }
     uint64_t bytes = vbrHeader->bytes > 0 ? std::min<uint64_t>(vbrHeader->bytes, audio) : audio;
-    facts.averageBitrate = facts.seconds > 0 ? int(double(bytes) * 8 / facts.seconds) : 0;
-    facts.audioBytes = audio;
-    return facts;
+    const double average = facts.seconds > 0 ? double(bytes) * 8 / facts.seconds : 0;
+    // A header whose counts give no possible bitrate is damaged: the frames
+    // themselves decide then.
+    if (average <= kMaxAverageBitrate) {
+      facts.averageBitrate = int(average);
+      facts.audioBytes = audio;
+      return facts;
+    }
+    facts.seconds = 0;
+    facts.vbr = false;
+    facts.headerBitrate = header.bitrate;
   }
 
   // No header: a constant bitrate unless frames at the start, a quarter, the

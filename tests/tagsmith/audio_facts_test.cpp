@@ -87,6 +87,22 @@ TEST_F(AudioFactsTest, FilesWithoutAudioHaveNoFacts) {
   }
 }
 
+TEST_F(AudioFactsTest, AVbrHeaderWithImpossibleCountsIsNotBelieved) {
+  // A Xing header in a file cut inside its first frame, whose counts would
+  // give an average bitrate beyond any MPEG stream (found by fuzzing).
+  const unsigned char song[] = {
+      0xff, 0xe2, 0xe0, 0xe0, 0xe0, 0xe0, 0xe0, 0xe0, 0xe0, 0xe0, 0x29, 0x00, 0x08, 'X', 'i', 'n', 'g'};
+  std::string bytes(reinterpret_cast<const char*>(song), sizeof song);
+  bytes += std::string(43, '\xb9') + "XXXXX" + std::string(3, '\xb9') + std::string("\0\x0e\x0e\xe0\xe0\xe0", 6);
+  writeFile(home().file("xing.mp3"), bytes);
+  const auto facts = readMp3StreamFacts(home().file("xing.mp3"));
+  if (!facts) return;
+  EXPECT_LE(facts->audioBytes, bytes.size());
+  EXPECT_GE(facts->averageBitrate, 0);
+  EXPECT_LE(facts->averageBitrate, 640000);
+  EXPECT_TRUE(std::isfinite(facts->seconds));
+}
+
 TEST(BitrateText, AverageWhenVariableElseHeader) {
   EXPECT_EQ(orin::musicmgr::bitrateText(128000, 0), "128 kbit/s");
   EXPECT_EQ(orin::musicmgr::bitrateText(128000, 175999), "175 kbit/s (VBR)");
