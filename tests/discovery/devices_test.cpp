@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "devices_names.h"
 #include "devices_sources.h"
@@ -231,7 +233,14 @@ TEST_F(DeviceChangeMonitorTest, PhoneDevicesArriveAndLeaveWhenThePhoneStopsOrDie
     EXPECT_TRUE(has(left, DeviceChange::Removal, port)) << signal;
     EXPECT_EQ(left.size(), 2u);
     EXPECT_TRUE(std::filesystem::is_empty(runtimeDir() / "devices"));
-    EXPECT_FALSE(serialComm(port));
+    // The next device scan at the latest brings SERIALCOMM in step.
+    bool gone = false;
+    for (int scan = 0; scan < 50 && !gone; ++scan) {
+      syncSerialComm();
+      gone = !serialComm(port);
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(gone) << signal;
   }
 }
 
