@@ -32,9 +32,6 @@ namespace orin::launcher {
 
 namespace {
 
-constexpr int ATCM_RETURN_SUCCESS = 1;
-constexpr int ATCM_RETURN_USEDSUB = 7;
-constexpr int ATCM_RETURN_OTHERPHONE = 8;
 constexpr int kSysCommandAbout = 16;
 constexpr int kStatusIconSize = 40;
 constexpr size_t kTipBytes = 64;
@@ -64,18 +61,6 @@ QString cutTip(const QString& text) {
   qsizetype end = kTipBytes - 1;
   while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) --end;
   return QString::fromUtf8(bytes.left(end));
-}
-
-bool usableConnection(int result) {
-  return result == ATCM_RETURN_SUCCESS || result == ATCM_RETURN_USEDSUB;
-}
-
-// 2 for a record of the device "USB" (exactly), else 3.
-int kindOfDevice(const std::string& device) { return device == "USB" ? 2 : 3; }
-
-std::string linkstepProcName() {
-  return common::RegistryKey(platform::Hive::LocalMachine, common::kSuiteCommonKey)
-      .readText("LinkstepProcName");
 }
 
 }  // namespace
@@ -612,109 +597,6 @@ void CHubmateDlg::LaunchSecurityWizard() {
 void CHubmateDlg::setSyncRunning(int toolNumber) {
   m_nLaunchRequest = toolNumber;
   m_nSyncRunning = toolNumber == kSyncwell ? 2 : toolNumber == kSyncora ? 1 : 0;
-}
-
-void CHubmateDlg::PhoneNotReady() {
-  m_bPhoneConnected = 0;
-  m_nUIStatus = 1;
-  RefreshToolLists();
-  showState();
-}
-
-void CHubmateDlg::PhoneReady(int kind, const std::string& model) {
-  m_bPhoneConnected = 1;
-  m_strPhoneModel = model;
-  m_nUIStatus = kind;
-  setSyncRunning(whichToolRuns());
-  RefreshToolLists();
-  showState();
-  CSuiteConfig(m_strConfigPath).writeModel(m_strPhoneModel);
-}
-
-void CHubmateDlg::OnWizardSetting() {
-  auto check = connIsEnableConnected();
-  if (!check) return;
-  HUB_LOG("iReturn : %d", check->result);
-  if (!usableConnection(check->result)) {
-    PhoneNotReady();
-    LaunchWizard(false);
-    return;
-  }
-  auto connStart = readConnStartForCheck();
-  if (!connStart) return;
-  if (*connStart == 0) {
-    PhoneReady(kindOfDevice(check->record.device), check->record.phone);
-    return;
-  }
-  PhoneNotReady();
-  if (!linkstepProcName().empty()) LaunchSecurityWizard();
-}
-
-void CHubmateDlg::registerDeviceNotifications() {
-  m_deviceMonitor = platform::DeviceChangeMonitor::create();
-  if (!m_deviceMonitor) return;
-  m_pDeviceNotifier = new QSocketNotifier(m_deviceMonitor->fd(), QSocketNotifier::Read, this);
-  connect(m_pDeviceNotifier, &QSocketNotifier::activated, this, [this] {
-    // The changes of one burst (a phone brings several interfaces) are
-    // handled as one event.
-    if (!m_deviceMonitor->takeChanges().empty()) OnDeviceChange();
-  });
-}
-
-void CHubmateDlg::OnDeviceChange() {
-  FreePhone();
-  auto result = connDivisionDevice();
-  if (!result) return;
-  HUB_LOG("Conn_DivisionDevice : %d", *result);
-  if (usableConnection(*result)) {
-    HUB_LOG("iReturn = ATCM_RETURN_SUCCESS or ATCM_RETURN_USEDSUB");
-    auto connStart = readConnStartForCheck();
-    if (!connStart) return;
-    if (*connStart == 0) {
-      if (m_nUIStatus != 2 && m_nUIStatus != 3) {
-        if (auto record = getConnCommData()) PhoneReady(kindOfDevice(record->device), record->phone);
-      }
-      return;
-    }
-    HUB_LOG("RETURN:1------------ m_nUIStatus : %d", m_nUIStatus);
-    if (m_nUIStatus != 1) sendMessage(WM_CHANGE_DCON);
-    HUB_LOG("RETURN:1------------ m_bLinkstepFirst : %d", m_bLinkstepFirst);
-    if (!linkstepProcName().empty() && m_bLinkstepFirst && !IsOtherToolRunning(false, false)) {
-      LaunchSecurityWizard();
-      m_bLinkstepFirst = 0;
-    }
-    return;
-  }
-  m_bLinkstepFirst = 1;
-  if (m_nUIStatus != 1) PhoneNotReady();
-  if (*result == ATCM_RETURN_OTHERPHONE) LaunchWizard(false);
-}
-
-platform::LResult CHubmateDlg::OnChangeDcon(platform::WParam, platform::LParam) {
-  if (m_nUIStatus != 1) {
-    HUB_LOG("OnChangeDcon : m_nUIStatus %d -> 1", m_nUIStatus);
-    PhoneNotReady();
-  }
-  return 0;
-}
-
-platform::LResult CHubmateDlg::OnBtnChangeUSBWizard(platform::WParam, platform::LParam) {
-  HUB_LOG("OnBtnChangeUSBWizard");
-  OnWizardConnected(2);
-  return 0;
-}
-
-platform::LResult CHubmateDlg::OnBtnChangeBTHWizard(platform::WParam, platform::LParam) {
-  HUB_LOG("OnBtnChangeBTHWizard");
-  OnWizardConnected(3);
-  return 0;
-}
-
-void CHubmateDlg::OnWizardConnected(int kind) {
-  auto record = getConnCommData();
-  if (!record) return;
-  if (m_nUIStatus == kind && record->phone == m_strPhoneModel) return;
-  PhoneReady(kind, record->phone);
 }
 
 platform::LResult CHubmateDlg::OnSyncEnded(platform::WParam, platform::LParam) {
