@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "LinkCore.h"
+#include "orin/platform/library.h"
 #include "orin/platform/registry.h"
 #include "song_files.h"
 #include "virtual_phone_fixture.h"
@@ -31,6 +33,18 @@ class OrinPhoneToolTest : public orin::test::PhoneStoreTest {
                                           "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir",
                                           common.string());
     return common;
+  }
+
+  // The launcher's check of the recorded phone, through the installed LinkCore.
+  int32_t checkRecordedPhone() {
+    void* module = orin::platform::LoadLibrary((home().path() / "Common" / "LinkCore.dll").string());
+    if (!module) return -100;
+    auto check = reinterpret_cast<PFN_Conn_RecordArg>(
+        orin::platform::GetProcAddress(module, "Conn_IsEnableConnected"));
+    ConnCommData record{};
+    const int32_t result = check ? check(&record) : -101;
+    orin::platform::FreeLibrary(module);
+    return result;
   }
 
   // Installs LinkCore and records the phone in its connection file.
@@ -87,6 +101,42 @@ TEST_F(OrinPhoneToolTest, SearchRecordsThePhoneForLaterCommands) {
   EXPECT_NE(out.find("COM" + std::to_string(port)), std::string::npos);
   ASSERT_EQ(run({"ls"}, &out), 0);
   EXPECT_NE(out.find("found.mp3"), std::string::npos);
+}
+
+// A USB phone whose OBEX interface has no port of its own: the search
+// records its modem port, the launcher's check asks the phone there, and
+// every file session switches that port to OBEX and leaves it taking AT
+// commands again.
+TEST_F(OrinPhoneToolTest, PhoneWithOnlyAModemPortWorksThroughIt) {
+  orin::test::writeSong(storeDir() / "Sounds" / "on-phone.mp3", {"Here", "Ann", "", "", 40});
+  int port = startPhone({"--link", "usb-modem", "--imei", "356938035643809"});
+  ASSERT_GT(port, 0);
+  const std::string com = "COM" + std::to_string(port);
+  installLinkCore();
+  std::string out;
+  ASSERT_EQ(run({"search", "--usb", "--record"}, &out), 0) << out;
+  ASSERT_EQ(run({"identify"}, &out), 0);
+  EXPECT_NE(out.find("port:      " + com + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("modem:     " + com + "\n"), std::string::npos) << out;
+  EXPECT_EQ(checkRecordedPhone(), ATCM_RETURN_SUCCESS);
+
+  ASSERT_EQ(run({"ls"}, &out), 0) << out;
+  EXPECT_NE(out.find("on-phone.mp3  [Ann - Here]"), std::string::npos) << out;
+  fs::path pc = home().path() / "pc";
+  orin::test::writeSong(pc / "mine.mp3", {"Mine", "Bob", "", "", 60});
+  ASSERT_EQ(run({"put", (pc / "mine.mp3").string()}), 0);
+  EXPECT_EQ(orin::test::readFile((storeDir() / "Sounds" / "mine.mp3").string()),
+            orin::test::readFile((pc / "mine.mp3").string()));
+  fs::path to = home().path() / "to";
+  fs::create_directories(to);
+  ASSERT_EQ(run({"get", "on-phone.mp3", "--to", to.string()}), 0);
+  EXPECT_EQ(orin::test::readFile((to / "on-phone.mp3").string()),
+            orin::test::readFile((storeDir() / "Sounds" / "on-phone.mp3").string()));
+
+  // After the sessions the port answers AT again, and a new session opens.
+  EXPECT_EQ(checkRecordedPhone(), ATCM_RETURN_SUCCESS);
+  ASSERT_EQ(run({"ls"}, &out), 0) << out;
+  EXPECT_NE(out.find("mine.mp3  [Bob - Mine]"), std::string::npos) << out;
 }
 
 TEST_F(OrinPhoneToolTest, ClearExitCodes) {

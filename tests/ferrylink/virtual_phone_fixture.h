@@ -15,7 +15,7 @@ class PhoneStoreTest : public HomeTest {
   std::filesystem::path storeDir() const { return home().path() / "phone"; }
   std::filesystem::path mirrorRoot() const { return home().path() / "orin3g"; }
   // Starts the phone with --store storeDir() and the extra arguments; the
-  // OBEX port's number, or -1.
+  // number of the port its file store is reached through, or -1.
   int startPhone(std::vector<std::string> extra = {});
   void stopPhone() { phone_.reset(); }
   ChildProcess* phone() { return phone_.get(); }

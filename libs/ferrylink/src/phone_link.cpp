@@ -1,8 +1,11 @@
 #include "phone_link.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "orin/platform/debug.h"
+#include "orin/platform/devices.h"
 
 namespace orin::ferrylink {
 
@@ -35,6 +38,19 @@ bool switchToObex(platform::SerialPort& port) {
   return false;
 }
 
+// A modem port takes AT commands until it is switched. A USB phone whose
+// OBEX interface has no port of its own on this system (cdc_acm makes ttys
+// only for its modem interfaces) is reached through its modem port.
+bool isModemPort(int32_t port) {
+  std::vector<platform::DeviceInterface> modems;
+  if (platform::presentDeviceInterfaces(platform::kGuidModemInterface, modems) !=
+      platform::kErrorSuccess)
+    return false;
+  return std::any_of(modems.begin(), modems.end(), [port](const platform::DeviceInterface& modem) {
+    return modem.portName && platform::comNumber(*modem.portName) == port;
+  });
+}
+
 }  // namespace
 
 bool isBluetoothTransport(int32_t transport) { return transport % 10 == 3; }
@@ -53,7 +69,10 @@ std::unique_ptr<PhoneLink> PhoneLink::open(int32_t port, int32_t transport,
   // What an earlier client left on the line (late answers, a USB modem's
   // buffered bytes) is not for this one.
   serial->purge();
-  if (isBluetoothTransport(transport) && !switchToObex(*serial)) {
+  // A Bluetooth phone's single port and a modem port start in AT command
+  // mode; a USB phone's OBEX interface takes the OBEX CONNECT as it is.
+  const bool commandMode = isBluetoothTransport(transport) || isModemPort(port);
+  if (commandMode && !switchToObex(*serial)) {
     platform::OutputDebugString("[FERRYLINK] the phone did not switch to OBEX");
     return nullptr;
   }

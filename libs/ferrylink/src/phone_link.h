@@ -1,7 +1,7 @@
 #pragma once
 // The serial line to the phone's OBEX service: opens COM<port>, switches a
-// Bluetooth phone's single port to OBEX ("AT+CPROT=0"), and owns the OBEX
-// client on it.
+// Bluetooth phone's single port or a USB phone's modem port to OBEX
+// ("AT+CPROT=0"), and owns the OBEX client on it.
 #include <atomic>
 #include <memory>
 #include <string>
