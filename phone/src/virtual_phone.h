@@ -11,7 +11,7 @@
 #include "personality.h"
 #include "pty_port.h"
 
-#include "orin/platform/serial.h"
+#include "orin/platform/com_name_claim.h"
 
 namespace orin::phone {
 

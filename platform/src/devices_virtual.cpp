@@ -19,6 +19,7 @@
 #include "orin/platform/atomic_file.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
+#include "orin/platform/com_name_claim.h"
 #include "orin/platform/serial.h"
 #include "safe_open.h"
 

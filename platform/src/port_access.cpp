@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include "orin/platform/process.h"
-#include "orin/platform/serial.h"
 
 namespace orin::platform {
 

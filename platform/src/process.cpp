@@ -56,20 +56,67 @@ std::string processExecutable(pid_t pid) {
   return std::string(target, static_cast<size_t>(n));
 }
 
-std::vector<ProcessInfo> listProcesses() {
-  std::vector<ProcessInfo> processes;
+namespace {
+
+// The pid a /proc entry names, or 0 for an entry that is no process.
+pid_t pidOfEntry(const char* name) {
+  pid_t pid = 0;
+  auto [end, ec] = std::from_chars(name, name + std::strlen(name), pid);
+  return ec == std::errc() && *end == '\0' && pid > 0 ? pid : 0;
+}
+
+// Calls visit(pid, entry name) for every process in /proc.
+template <typename Visit>
+void forEachProcess(Visit visit) {
   DIR* proc = opendir("/proc");
-  if (!proc) return processes;
+  if (!proc) return;
   while (dirent* entry = readdir(proc)) {
-    pid_t pid = 0;
-    const char* name = entry->d_name;
-    auto [end, ec] = std::from_chars(name, name + std::strlen(name), pid);
-    if (ec != std::errc() || *end != '\0' || pid <= 0) continue;
-    std::string executable = processExecutable(pid);
-    if (!executable.empty()) processes.push_back({pid, std::move(executable)});
+    if (const pid_t pid = pidOfEntry(entry->d_name)) visit(pid, entry->d_name);
   }
   closedir(proc);
+}
+
+// True when one of the process's open descriptors is the node.
+bool holdsNode(const char* pid, const std::string& node) {
+  const std::string fdDir = std::string("/proc/") + pid + "/fd";
+  DIR* fds = opendir(fdDir.c_str());
+  if (!fds) return false;
+  bool found = false;
+  while (dirent* fdEntry = readdir(fds)) {
+    if (fdEntry->d_name[0] == '.') continue;
+    char target[PATH_MAX];
+    const std::string link = fdDir + "/" + fdEntry->d_name;
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0 && node.compare(0, std::string::npos, target, static_cast<size_t>(n)) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(fds);
+  return found;
+}
+
+}  // namespace
+
+std::vector<ProcessInfo> listProcesses() {
+  std::vector<ProcessInfo> processes;
+  forEachProcess([&](pid_t pid, const char*) {
+    std::string executable = processExecutable(pid);
+    if (!executable.empty()) processes.push_back({pid, std::move(executable)});
+  });
   return processes;
+}
+
+std::vector<pid_t> portHolders(const std::string& devicePath) {
+  std::vector<pid_t> holders;
+  // /proc shows the node itself, not a link such as /dev/serial/by-id/...
+  char real[PATH_MAX];
+  const std::string node = realpath(devicePath.c_str(), real) ? real : devicePath;
+  const pid_t self = getpid();
+  forEachProcess([&](pid_t pid, const char* entry) {
+    if (pid != self && holdsNode(entry, node)) holders.push_back(pid);
+  });
+  return holders;
 }
 
 std::vector<std::string> splitCommandLine(const std::string& commandLine) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "orin/platform/serial.h"
+#include "orin/platform/com_name_claim.h"
 
 namespace orin::test {
 

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "child_process.h"
-#include "orin/platform/serial.h"
+#include "orin/platform/com_name_claim.h"
 #include "pty_port.h"
 #include "test_home.h"
 

@@ -11,6 +11,7 @@
 #include "child_process.h"
 #include "orin/platform/atomic_file.h"
 #include "orin/platform/registry.h"
+#include "orin/platform/process.h"
 #include "orin/platform/serial.h"
 #include "test_home.h"
 

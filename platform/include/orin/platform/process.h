@@ -18,6 +18,9 @@ std::vector<ProcessInfo> listProcesses();
 // The executable of one process; empty when gone or not readable.
 std::string processExecutable(pid_t pid);
 
+// Processes (other than this one) that hold the device open, from /proc.
+std::vector<pid_t> portHolders(const std::string& devicePath);
+
 // ShellExecute(nullptr, "open", file, parameters, directory, ...).
 // An executable file is started detached with the parameters split as a
 // command line (double quotes group words); any other file or URL goes to

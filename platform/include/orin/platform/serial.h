@@ -21,7 +21,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "orin/platform/errors.h"
 
@@ -72,36 +71,6 @@ class SerialPort {
   // The terminal's settings before it was opened, given back on close, so
   // that a terminal opened by mistake is not left in raw mode.
   std::optional<termios> saved_;
-};
-
-// Processes (other than this one) that hold the device open, from /proc.
-std::vector<pid_t> portHolders(const std::string& devicePath);
-
-// A COM name that a device (a virtual phone's port) holds in SERIALCOMM for
-// as long as the object lives. Holders mark their numbers with an flock on
-// runtimeDir()/serialcomm/COMn.lock, so two devices never get one number and
-// a number left behind by a holder that died is given out again.
-class ComNameClaim {
- public:
-  // Records the device under the lowest COM number from `first` up that no
-  // other device and no live holder uses. nullptr with `error` set when the
-  // registry store cannot be written or no number is free.
-  static std::unique_ptr<ComNameClaim> claim(const std::string& devicePath, ErrorCode& error,
-                                             int first = 3);
-  // Removes the SERIALCOMM value again.
-  ~ComNameClaim();
-  ComNameClaim(const ComNameClaim&) = delete;
-  ComNameClaim& operator=(const ComNameClaim&) = delete;
-
-  const std::string& name() const { return name_; }  // "COM3"
-  const std::string& devicePath() const { return path_; }
-
- private:
-  ComNameClaim(int lockFd, std::string name, std::string path)
-      : lockFd_(lockFd), name_(std::move(name)), path_(std::move(path)) {}
-  int lockFd_ = -1;
-  std::string name_;
-  std::string path_;
 };
 
 }  // namespace orin::platform
