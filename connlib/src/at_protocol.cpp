@@ -3,11 +3,12 @@
 #include <cctype>
 #include <limits>
 
+#include "orin/platform/ascii_case.h"
 #include "text_util.h"
 
 namespace orin::connlib {
 
-using detail::toUpper;
+using platform::toUpperAscii;
 using detail::trimTrailingLineEnds;
 
 namespace {
@@ -34,7 +35,7 @@ bool endsWithFinalOk(std::string_view text) {
   text = trimTrailingLineEnds(text);
   if (text.size() < 2) return false;
   std::string_view tail = text.substr(text.size() - 2);
-  if (toUpper(tail) != "OK") return false;
+  if (toUpperAscii(tail) != "OK") return false;
   // "OK" at the end of a longer word ("NOTEBOOK") is not a final result.
   if (text.size() == 2) return true;
   char before = text[text.size() - 3];
@@ -44,7 +45,7 @@ bool endsWithFinalOk(std::string_view text) {
 std::optional<AtResult> AnswerCollector::add(std::string_view bytes) {
   if (answer_.size() + bytes.size() > kMaxAnswer) return AtResult::ReadFailed;
   answer_.append(bytes);
-  const std::string upper = toUpper(trimTrailingLineEnds(answer_));
+  const std::string upper = toUpperAscii(trimTrailingLineEnds(answer_));
   if (endsWithFinalOk(upper)) {
     answer_.resize(trimTrailingLineEnds(answer_).size());
     if (answer_.starts_with(command_)) answer_.erase(0, command_.size());
@@ -78,10 +79,10 @@ uint32_t parseErrorNumber(std::string_view answer) {
 
 std::optional<std::string> cleanAnswer(std::string_view response, std::string_view echo,
                                        bool stripFraming) {
-  std::string value = toUpper(trimTrailingLineEnds(response));
+  std::string value = toUpperAscii(trimTrailingLineEnds(response));
   if (!endsWithFinalOk(value)) return std::nullopt;
   value.resize(value.size() - 2);  // the final "OK"
-  detail::eraseAll(value, toUpper(echo));
+  detail::eraseAll(value, toUpperAscii(echo));
   // A phone that echoes the command's terminating zero byte must not put
   // it into the value.
   detail::eraseChars(value, std::string_view("\r\n\0", 3));

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "discovery_ports.h"
+#include "orin/platform/ascii_case.h"
 #include "orin/platform/registry.h"
 #include "text_util.h"
 
@@ -13,7 +14,8 @@ namespace orin::connlib::discovery {
 
 namespace reg = platform::registry;
 using platform::Hive;
-using detail::toUpper;
+using platform::equalsIgnoringAsciiCase;
+using platform::toUpperAscii;
 
 namespace {
 
@@ -43,7 +45,7 @@ bool bthenumOwnsPort(int portNumber) {
       if (!reg::keyExists(Hive::LocalMachine, join(instanceKey, "Control"))) continue;
       auto portName = reg::readString(Hive::LocalMachine, join(instanceKey, "Device Parameters"), "PortName");
       if (!portName) continue;
-      const std::string upper = toUpper(*portName);
+      const std::string upper = toUpperAscii(*portName);
       const auto at = upper.find(wanted);
       if (at == std::string::npos || contains(instance, "0000000000_0")) continue;
       if (atoi(upper.c_str() + at + 3) == portNumber) return true;
@@ -57,7 +59,7 @@ bool widcommOwnsPort(int portNumber) {
     const std::string key = join(kWidcommApplications, application);
     auto guid = reg::readString(Hive::CurrentUser, key, "GUID");
     auto port = reg::readDword(Hive::CurrentUser, key, "ComPortNumber");
-    if (guid && contains(toUpper(*guid), kSerialPortService) && port && static_cast<int>(*port & 0xFFFF) == portNumber)
+    if (guid && contains(toUpperAscii(*guid), kSerialPortService) && port && static_cast<int>(*port & 0xFFFF) == portNumber)
       return true;
   }
   return false;
@@ -90,7 +92,7 @@ bool anyUsbInstance(const std::function<bool(const std::string& instanceKey)>& m
 bool instanceMatches(const std::string& instanceKey, std::string_view manufacturer, std::string_view description) {
   auto mfg = reg::readString(Hive::LocalMachine, instanceKey, "Mfg");
   auto desc = reg::readString(Hive::LocalMachine, instanceKey, "DeviceDesc");
-  return (mfg && contains(toUpper(*mfg), manufacturer)) || (desc && contains(toUpper(*desc), description));
+  return (mfg && contains(toUpperAscii(*mfg), manufacturer)) || (desc && contains(toUpperAscii(*desc), description));
 }
 
 // Is the device interface of this symbolic name linked now?
@@ -99,9 +101,9 @@ bool interfaceLinked(const std::string& symbolic) {
   const auto brace = link.rfind('{');
   if (brace == std::string::npos) return false;
   const std::string classKey = "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\" + link.substr(brace);
-  const std::string upperLink = toUpper(link);
+  const std::string upperLink = toUpperAscii(link);
   for (const auto& sub : reg::subkeys(Hive::LocalMachine, classKey)) {
-    if (!contains(toUpper(sub), upperLink)) continue;
+    if (!contains(toUpperAscii(sub), upperLink)) continue;
     auto linked = reg::readDword(Hive::LocalMachine, join(classKey, sub) + "\\#\\Control", "Linked");
     if (linked && *linked != 0) return true;
   }
@@ -157,8 +159,8 @@ int AddOldBluetoothPorts(PortList& list) {
     auto portName = reg::readString(Hive::LocalMachine, key, "PORTNAME");
     auto friendly = reg::readString(Hive::LocalMachine, key, "FRIENDLYNAME");
     auto description = reg::readString(Hive::LocalMachine, key, "DeviceDesc");
-    if (!classGuid || !contains(toUpper(*classGuid), "4D36E978-E325-11CE-BFC1-08002BE10318")) continue;
-    if (!portName || !friendly || !description || !contains(toUpper(*friendly), "BLUELET")) continue;
+    if (!classGuid || !contains(toUpperAscii(*classGuid), "4D36E978-E325-11CE-BFC1-08002BE10318")) continue;
+    if (!portName || !friendly || !description || !contains(toUpperAscii(*friendly), "BLUELET")) continue;
     if (result == 0) removeByFriendlyName(list, "bluetooth");
     list.push_back(PortInfo{"", *portName, "Bluetooth(" + *portName + ")", false, "Bluetooth Serial Port"});
     result = 1;
@@ -170,10 +172,10 @@ void FixToshibaPorts(PortList& list) {
   constexpr const char* kCommInfo = "Software\\Toshiba\\BluetoothStack\\V1.0\\SDDB\\COMMInfo";
   for (const auto& number : reg::subkeys(Hive::CurrentUser, kCommInfo)) {
     auto appName = reg::readString(Hive::CurrentUser, join(kCommInfo, number), "AppName");
-    if (!appName || !equalsIgnoreCase(*appName, "BluetoothSettings")) continue;
+    if (!appName || !equalsIgnoringAsciiCase(*appName, "BluetoothSettings")) continue;
     const std::string portName = "COM" + number;
     for (auto& entry : list) {
-      if (equalsIgnoreCase(entry.portName, portName) && equalsIgnoreCase(entry.description, "Toshiba BT Port")) {
+      if (equalsIgnoringAsciiCase(entry.portName, portName) && equalsIgnoringAsciiCase(entry.description, "Toshiba BT Port")) {
         entry = PortInfo{"", portName, "Bluetooth(" + portName + ")", false, "Bluetooth Serial Port"};
         break;
       }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "orin/platform/ascii_case.h"
 #include "orin/platform/devices.h"
 #include "orin/platform/errors.h"
 #include "orin/platform/registry.h"
@@ -17,7 +18,8 @@ namespace orin::connlib::discovery {
 namespace reg = platform::registry;
 using platform::DeviceInterface;
 using platform::Hive;
-using detail::toUpper;
+using platform::equalsIgnoringAsciiCase;
+using platform::toUpperAscii;
 
 namespace {
 
@@ -69,11 +71,11 @@ ScanResult bluetoothSerialPass(PortList& list) {
   ScanResult result;
   for (const auto& device : devices) {
     auto entry = entryOf(device);
-    if (!entry || !contains(toUpper(entry->description), "BLUETOOTH SERIAL PORT")) continue;
+    if (!entry || !contains(toUpperAscii(entry->description), "BLUETOOTH SERIAL PORT")) continue;
     if (first) {
       // The stack's own entries replace whatever else calls itself Bluetooth.
       for (size_t i = list.size(); i-- > 0;) {
-        if (contains(toUpper(list[i].friendlyName), "BLUETOOTH")) list.erase(list.begin() + i);
+        if (contains(toUpperAscii(list[i].friendlyName), "BLUETOOTH")) list.erase(list.begin() + i);
       }
       first = false;
     }
@@ -133,7 +135,7 @@ bool phoneDeviceLoaded(const std::string& instanceKey) {
   constexpr const char* kConfigManager = "Config Manager\\Enum";
   for (const auto& key : reg::subkeys(Hive::DynData, kConfigManager)) {
     auto hardwareKey = reg::readString(Hive::DynData, std::string(kConfigManager) + "\\" + key, "HardWareKey");
-    if (hardwareKey && equalsIgnoreCase(*hardwareKey, *upperId)) return true;
+    if (hardwareKey && equalsIgnoringAsciiCase(*hardwareKey, *upperId)) return true;
   }
   return false;
 }
@@ -142,7 +144,7 @@ bool isPhoneDriver(const std::string& enumerator, PhoneDrivers drivers) {
   static constexpr std::array kSearchDrivers{"QM118CR", "QM2XXCR", "QM117CR"};
   const size_t count = drivers == PhoneDrivers::Search ? kSearchDrivers.size() : 2;
   for (size_t i = 0; i < count; ++i) {
-    if (equalsIgnoreCase(enumerator, kSearchDrivers[i])) return true;
+    if (equalsIgnoringAsciiCase(enumerator, kSearchDrivers[i])) return true;
   }
   return false;
 }
@@ -154,7 +156,7 @@ std::string listEnumPorts(PortList& list, PhoneDrivers drivers) {
     if (!reg::keyExists(Hive::LocalMachine, enumeratorKey)) return "Could not read from HKLM\\Enum";
     const bool phoneDriver = isPhoneDriver(enumerator, drivers);
     for (const auto& device : reg::subkeys(Hive::LocalMachine, enumeratorKey)) {
-      if (!phoneDriver && !equalsIgnoreCase(device, "*PNP0500") && !equalsIgnoreCase(device, "*PNP0501"))
+      if (!phoneDriver && !equalsIgnoringAsciiCase(device, "*PNP0500") && !equalsIgnoringAsciiCase(device, "*PNP0501"))
         continue;
       const std::string deviceKey = enumeratorKey + "\\" + device;
       if (!reg::keyExists(Hive::LocalMachine, deviceKey))
@@ -185,11 +187,11 @@ void listEnumModems(PortList& list) {
         const std::string key = "Enum\\" + a + "\\" + b + "\\" + c;
         auto cls = reg::readString(Hive::LocalMachine, key, "CLASS");
         auto classGuid = reg::readString(Hive::LocalMachine, key, "CLASSGUID");
-        if (!(cls && equalsIgnoreCase(*cls, "MODEM")) && !(classGuid && equalsIgnoreCase(*classGuid, kModemSetupClass)))
+        if (!(cls && equalsIgnoringAsciiCase(*cls, "MODEM")) && !(classGuid && equalsIgnoringAsciiCase(*classGuid, kModemSetupClass)))
           continue;
         auto portName = reg::readString(Hive::LocalMachine, key, "PORTNAME");
         if (!portName) portName = reg::readString(Hive::LocalMachine, key + "\\DEVICE PARAMETERS", "PORTNAME");
-        if (!portName || toUpper(*portName).compare(0, 3, "COM") != 0) continue;
+        if (!portName || toUpperAscii(*portName).compare(0, 3, "COM") != 0) continue;
         PortInfo entry;
         entry.devicePath = devicePathOf(*portName);
         entry.portName = *portName;
@@ -204,11 +206,10 @@ void listEnumModems(PortList& list) {
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) { return toUpper(a) == toUpper(b); }
 
 void putByPortName(PortList& list, PortInfo entry) {
   for (auto& existing : list) {
-    if (equalsIgnoreCase(existing.portName, entry.portName)) {
+    if (equalsIgnoringAsciiCase(existing.portName, entry.portName)) {
       existing = std::move(entry);
       return;
     }

@@ -49,7 +49,6 @@ void FixToshibaPorts(PortList& list);
 
 // Text tests of the discovery rules.
 bool contains(const std::string& text, std::string_view part);
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
 // Replaces the entry with the same port name (any letter case), else appends.
 void putByPortName(PortList& list, PortInfo entry);
 

@@ -14,6 +14,7 @@
 #include "orin/connlib/discovery.h"
 #include "orin/connlib/phone_rules.h"
 #include "orin/connlib/record_field.h"
+#include "orin/platform/ascii_case.h"
 #include "orin/platform/debug.h"
 #include "orin/platform/process.h"
 #include "orin/platform/serial.h"
@@ -23,7 +24,7 @@ namespace orin::connlib {
 
 using discovery::PortInfo;
 using discovery::PortList;
-using detail::toUpper;
+using platform::toUpperAscii;
 using discovery::contains;
 
 namespace {
@@ -78,12 +79,12 @@ bool isPhoneUsbModem(const std::string& upperName) {
 
 bool isBluetoothPort(const PortInfo& entry) {
   if (entry.portName.size() > 3 && discovery::IsBluetoothComPort(atoi(entry.portName.c_str() + 3))) return true;
-  return toUpper(entry.description) == kBluetoothSerialPort;
+  return toUpperAscii(entry.description) == kBluetoothSerialPort;
 }
 
 // The candidate's use for the cable kind; nullopt when it is skipped.
 std::optional<PortKind> classify(const PortInfo& entry, int kind) {
-  const std::string name = toUpper(entry.friendlyName);
+  const std::string name = toUpperAscii(entry.friendlyName);
   if (contains(name, kUsbWord)) {
     if (kind != kUsb) return std::nullopt;
     if (contains(name, kDataModemName)) return PortKind::DataModem;
@@ -170,7 +171,7 @@ BusyPort busyPortOf(const Candidate& candidate) {
 std::optional<std::string> obexPortText(const PortList& list, size_t index) {
   std::optional<std::string> text;
   for (const auto& entry : list) {
-    if (entry.container == list[index].container && contains(toUpper(entry.friendlyName), kObexName))
+    if (entry.container == list[index].container && contains(toUpperAscii(entry.friendlyName), kObexName))
       text = portTextOf(entry);
   }
   return text;
@@ -192,7 +193,7 @@ PortList bluetoothCandidates(SearchOutcome& outcome, bool& failed, bool keepUsbD
   if (!radio) {
     if (auto error = discovery::ListUsbDevices(list); !error.empty()) noteScanError(outcome, error);
     radio = std::any_of(list.begin(), list.end(),
-                        [](const PortInfo& e) { return contains(toUpper(e.description), kBluetoothWord); });
+                        [](const PortInfo& e) { return contains(toUpperAscii(e.description), kBluetoothWord); });
     if (radio || !keepUsbDevices) list.clear();
     if (!radio) return list;
   }
@@ -301,7 +302,7 @@ std::vector<std::string> ListMusicManagerPorts(int kind) {
   const std::optional<PortList> list = candidateList(kind, ListFor::MusicManager, ignored, versionUnread);
   if (!list) return ports;
   for (const auto& entry : *list) {
-    const std::string name = toUpper(entry.friendlyName);
+    const std::string name = toUpperAscii(entry.friendlyName);
     const std::string text = portTextOf(entry);
     if (contains(name, kUsbWord)) {
       if (kind != kUsb) continue;

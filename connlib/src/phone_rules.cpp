@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "orin/platform/ascii_case.h"
 #include "text_util.h"
 
 namespace orin::connlib {
@@ -49,7 +50,7 @@ int PortNumberFromText(std::string_view text) {
   const size_t close = text.find_first_of("x] :");
   const long end = close == std::string_view::npos ? -1L : static_cast<long>(close);
   if (end <= 0) {
-    std::string plain = detail::toUpper(text);
+    std::string plain = platform::toUpperAscii(text);
     detail::eraseAll(plain, "COM");
     return readDecimal(plain);
   }

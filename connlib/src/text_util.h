@@ -1,18 +1,9 @@
 #pragma once
 // Small text helpers of the channel.
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <string_view>
 
 namespace orin::connlib::detail {
-
-inline std::string toUpper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
 
 inline std::string_view trimTrailingLineEnds(std::string_view text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);

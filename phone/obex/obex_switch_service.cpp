@@ -1,8 +1,7 @@
 #include "obex_switch_service.h"
 
-#include <cctype>
-
 #include "obex_codec.h"
+#include "orin/platform/ascii_case.h"
 
 namespace orin::phone {
 
@@ -14,7 +13,7 @@ bool isObexSwitch(const std::string& line) {
   std::string command;
   for (char c : line)
     if (c != '\r' && c != '\n' && c != '\0' && c != ' ')
-      command += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+      command += platform::upperAscii(c);
   return command == "AT+CPROT=0";
 }
 

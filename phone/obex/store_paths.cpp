@@ -1,7 +1,6 @@
 #include "store_paths.h"
 
-#include <cctype>
-
+#include "orin/platform/ascii_case.h"
 #include "orin/platform/atomic_file.h"
 
 namespace orin::phone {
@@ -31,7 +30,7 @@ bool isUnfinished(const fs::path& path) {
 
 bool hasExtension(const fs::path& path, const char* extension) {
   std::string ext = path.extension().string();
-  for (char& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  for (char& c : ext) c = platform::lowerAscii(c);
   return ext == extension;
 }
 

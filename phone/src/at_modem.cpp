@@ -1,7 +1,6 @@
 #include "at_modem.h"
 
-#include <algorithm>
-#include <cctype>
+#include "orin/platform/ascii_case.h"
 
 namespace orin::phone {
 
@@ -9,12 +8,6 @@ namespace {
 
 constexpr size_t kPieceSize = 5;
 constexpr std::chrono::milliseconds kPiecePause(40);
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(toupper(c)); });
-  return text;
-}
 
 std::string finalResult(const std::string& result) { return "\r\n" + result + "\r\n"; }
 
@@ -79,7 +72,7 @@ void AtModem::onLine(PortOutput& out, bool echoNul) {
 std::string AtModem::answer(const std::string& line) {
   if (faults_.cmeError) return finalResult("+CME ERROR: " + std::to_string(*faults_.cmeError));
   if (faults_.error) return finalResult("ERROR");
-  const std::string command = upper(line);
+  const std::string command = platform::toUpperAscii(line);
   if (command == "AT") return finalResult("OK");
   if (auto value = identityAnswer(command)) return valueAnswer(*value);
   if (auto setting = settingAnswer(command)) return *setting;

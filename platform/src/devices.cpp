@@ -13,6 +13,7 @@
 
 #include "devices_sources.h"
 #include "safe_open.h"
+#include "orin/platform/ascii_case.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
@@ -32,12 +33,6 @@ constexpr int kFirstComNumber = 3;
 
 constexpr const char* kModemClass = "{4D36E96D-E325-11CE-BFC1-08002BE10318}";
 constexpr const char* kUsbClass = "{36FC9E60-C465-11CF-8056-444553540000}";
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return toupper(static_cast<unsigned char>(x)) == toupper(static_cast<unsigned char>(y));
-         });
-}
 
 bool isPort(const PresentDevice& device) { return device.role != DeviceRole::UsbDevice; }
 
@@ -168,10 +163,10 @@ DeviceInterface usbInterface(const PresentDevice& device, int index) {
 }
 
 std::optional<DeviceRole> roleOfClass(std::string_view guid) {
-  if (equalsIgnoreCase(guid, kGuidComPortInterface) || equalsIgnoreCase(guid, kGuidPortsClass))
+  if (equalsIgnoringAsciiCase(guid, kGuidComPortInterface) || equalsIgnoringAsciiCase(guid, kGuidPortsClass))
     return DeviceRole::SerialPort;
-  if (equalsIgnoreCase(guid, kGuidModemInterface)) return DeviceRole::Modem;
-  if (equalsIgnoreCase(guid, kGuidUsbDeviceInterface)) return DeviceRole::UsbDevice;
+  if (equalsIgnoringAsciiCase(guid, kGuidModemInterface)) return DeviceRole::Modem;
+  if (equalsIgnoringAsciiCase(guid, kGuidUsbDeviceInterface)) return DeviceRole::UsbDevice;
   return std::nullopt;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ascii_case.h"
+#include "orin/platform/ascii_case.h"
 
 namespace orin::platform::detail {
 

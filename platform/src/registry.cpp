@@ -6,7 +6,7 @@
 #include <mutex>
 #include <set>
 
-#include "ascii_case.h"
+#include "orin/platform/ascii_case.h"
 #include "locked_file.h"
 #include "orin/platform/debug.h"
 #include "orin/platform/paths.h"
@@ -179,8 +179,8 @@ ErrorCode writeValue(Hive hive, std::string_view path, const RegValue& value) {
 
 std::optional<Hive> hiveFromName(std::string_view name) {
   for (const auto& names : kHives)
-    if (detail::equalsIgnoringAsciiCase(name, names.shortName) ||
-        detail::equalsIgnoringAsciiCase(name, names.longName))
+    if (equalsIgnoringAsciiCase(name, names.shortName) ||
+        equalsIgnoringAsciiCase(name, names.longName))
       return names.hive;
   return std::nullopt;
 }

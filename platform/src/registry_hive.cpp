@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ascii_case.h"
+#include "orin/platform/ascii_case.h"
 
 namespace orin::platform::detail {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "ascii_case.h"
+#include "orin/platform/ascii_case.h"
 #include "native_path.h"
 #include "orin/platform/atomic_file.h"
 #include "orin/platform/paths.h"

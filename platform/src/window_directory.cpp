@@ -10,7 +10,7 @@
 #include <charconv>
 #include <ctime>
 
-#include "ascii_case.h"
+#include "orin/platform/ascii_case.h"
 #include "orin/platform/atomic_file.h"
 #include "orin/platform/errors.h"
 #include "orin/platform/paths.h"

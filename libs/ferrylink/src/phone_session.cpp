@@ -3,6 +3,7 @@
 #include "ferry_debug.h"
 #include "local_files.h"
 #include "notifier.h"
+#include "orin/platform/ascii_case.h"
 #include "phone_names.h"
 
 namespace orin::ferrylink {
@@ -15,11 +16,6 @@ namespace {
 constexpr const char* kInternalMirror = "Sounds";
 constexpr uint64_t kMaxCapabilityBytes = 1 << 20;
 constexpr uint64_t kMaxListingBytes = 16 << 20;
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // Creates a mirror folder below the root; false (and a debug line) when it
 // cannot be made or is reached through a symbolic link, whose target the
@@ -128,8 +124,9 @@ bool PhoneSession::open(int32_t port, int32_t transport, const std::atomic<bool>
   memories_.push_back({capability->memories[0], root_ / kInternalMirror, 0});
   for (size_t i = 1; i < capability->memories.size(); ++i) {
     const MemoryInfo& m = capability->memories[i];
-    if (m.type != "MMC" || !safeComponent(m.name) || upper(m.name) == "SOUNDS" ||
-        upper(m.name) == "PLAYLIST") {
+    if (m.type != "MMC" || !safeComponent(m.name) ||
+        platform::equalsIgnoringAsciiCase(m.name, "SOUNDS") ||
+        platform::equalsIgnoringAsciiCase(m.name, "PLAYLIST")) {
       debug("external memory with an unusable name ignored");
       continue;
     }
