@@ -9,19 +9,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kMaxNameBytes = 255;
 // What earlier versions of the store named a file still arriving.
 constexpr const char* kOldUnfinishedPrefix = ".part-";
 
 }  // namespace
-
-bool safeComponent(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameBytes) return false;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == '/' || c == '\\' || c == 0x7F) return false;
-  }
-  return true;
-}
 
 bool isUnfinished(const fs::path& path) {
   std::string name = path.filename().string();

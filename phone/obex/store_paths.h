@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "obex_names.h"
 #include "obex_objects.h"
 #include "store_config.h"
 
@@ -25,9 +26,8 @@ inline constexpr const char* kPlaylistFolder = "Playlists";
 // the root.
 using PhonePath = std::vector<std::string>;
 
-// A single name component a client may use: no separators, control
-// characters, dot folders or overlong names.
-bool safeComponent(const std::string& name);
+// A name a client may use is one safe component.
+using obex::safeComponent;
 // A file still arriving (or left by a transfer that never completed).
 bool isUnfinished(const std::filesystem::path& path);
 bool hasExtension(const std::filesystem::path& path, const char* extension);

@@ -4,14 +4,6 @@ namespace orin::ferrylink {
 
 namespace fs = std::filesystem;
 
-bool safeComponent(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name.size() > kMaxComponentBytes) return false;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
-  }
-  return true;
-}
-
 std::optional<fs::path> safeRelativePath(const std::string& phonePath, bool rooted) {
   if (phonePath.size() > kMaxPathBytes) return std::nullopt;
   fs::path result;

@@ -1,19 +1,19 @@
 #pragma once
-// Names that come from the phone are never trusted: a name is one plain
-// path component, and a phone path is a chain of such components, so
-// nothing built from them can leave the folder it is joined to.
+// Names that come from the phone are never trusted: a name is one safe
+// component (obex_names.h), and a phone path is a chain of such components,
+// so nothing built from them can leave the folder it is joined to.
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "obex_names.h"
+
 namespace orin::ferrylink {
 
-inline constexpr size_t kMaxComponentBytes = 255;
-inline constexpr size_t kMaxPathBytes = 1024;
+using obex::kMaxComponentBytes;
+using obex::safeComponent;
 
-// One component: not empty, not "." or "..", no '/', '\\', ':' or control
-// characters, at most kMaxComponentBytes bytes.
-bool safeComponent(const std::string& name);
+inline constexpr size_t kMaxPathBytes = 1024;
 
 // A '/'- or '\\'-separated phone path made of safe components; a leading
 // separator is allowed only when `rooted`. nullopt otherwise.
