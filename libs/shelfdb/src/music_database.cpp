@@ -68,7 +68,7 @@ MusicDatabase::MusicDatabase(std::unique_ptr<Connection> connection, std::string
 
 int64_t MusicDatabase::fixedCategoryId(Role role) {
   Statement find = db_->prepare("SELECT id FROM categories WHERE role = ?");
-  find.bind(1, static_cast<int64_t>(role));
+  find.bind(1, roleNumber(role));
   if (!find.step()) throw ForeignDatabase("a fixed category is missing");
   return find.integer(0);
 }
@@ -116,7 +116,8 @@ void MusicDatabase::resolveNameClashes() {
 bool MusicDatabase::categoryList(std::vector<std::string>& names) {
   std::vector<std::string> found{mainName_, latestName_};
   Transaction transaction(*db_, Kind::Read);
-  Statement users = db_->prepare("SELECT name FROM categories WHERE role = 2 ORDER BY id");
+  Statement users = db_->prepare("SELECT name FROM categories WHERE role = ? ORDER BY id");
+  users.bind(1, roleNumber(Role::User));
   while (users.step()) found.push_back(users.text(0));
   users.reset();
   transaction.commit();
@@ -127,7 +128,10 @@ bool MusicDatabase::categoryList(std::vector<std::string>& names) {
 bool MusicDatabase::createCategory(const std::string& name) {
   Transaction transaction = beginWrite();
   if (name.empty() || nameTaken(name)) return false;
-  db_->prepare("INSERT INTO categories(role, name) VALUES (2, ?)").bind(1, name).run();
+  db_->prepare("INSERT INTO categories(role, name) VALUES (?, ?)")
+      .bind(1, roleNumber(Role::User))
+      .bind(2, name)
+      .run();
   transaction.commit();
   return true;
 }
@@ -176,20 +180,21 @@ bool MusicDatabase::setCategoryInfo(const std::string& oldName, const LibraryIte
     return false;
   // Only user categories keep their name in the file.
   db_->prepare(
-         "UPDATE categories SET name = iif(role = 2, ?, NULL), sort_state = ?, text2 = ?, text3 = ?, text4 = ?, "
+         "UPDATE categories SET name = iif(role = ?, ?, NULL), sort_state = ?, text2 = ?, text3 = ?, text4 = ?, "
          "is_phone = ?, is_fixed = ?, is_playlist = ?, text5 = ?, text6 = ?, names = ? WHERE id = ?")
-      .bind(1, item.name)
-      .bind(2, item.sortState)
-      .bind(3, item.text2)
-      .bind(4, item.text3)
-      .bind(5, item.text4)
-      .bind(6, item.isPhone)
-      .bind(7, item.isFixed)
-      .bind(8, item.isPlaylist)
-      .bind(9, item.text5)
-      .bind(10, item.text6)
-      .bind(11, encodeNames(item.names))
-      .bind(12, category->id)
+      .bind(1, roleNumber(Role::User))
+      .bind(2, item.name)
+      .bind(3, item.sortState)
+      .bind(4, item.text2)
+      .bind(5, item.text3)
+      .bind(6, item.text4)
+      .bind(7, item.isPhone)
+      .bind(8, item.isFixed)
+      .bind(9, item.isPlaylist)
+      .bind(10, item.text5)
+      .bind(11, item.text6)
+      .bind(12, encodeNames(item.names))
+      .bind(13, category->id)
       .run();
   transaction.commit();
   return true;

@@ -85,7 +85,11 @@ void checkExisting(Connection& db, Check check) {
     throw ForeignDatabase("music database of another schema version");
   std::string problem = firstProblem(db, check);
   if (!problem.empty()) throw DamagedDatabase("damaged: " + problem);
-  if (db.queryInteger("SELECT count(*) FROM categories WHERE role < 2") != 2)
+  Statement fixed = db.prepare("SELECT count(*) FROM categories WHERE role < ?");
+  fixed.bind(1, roleNumber(Role::User));
+  const int64_t fixedCount = fixed.step() ? fixed.integer(0) : 0;
+  fixed.reset();
+  if (fixedCount != 2)
     throw ForeignDatabase("the main library or the latest songs are missing");
   if (!db.readOnly()) db.exec("PRAGMA journal_mode=WAL");
 }

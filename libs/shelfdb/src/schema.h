@@ -11,8 +11,12 @@ namespace orin::shelfdb {
 // Stored in PRAGMA user_version; a file with another version is refused.
 inline constexpr int64_t kSchemaVersion = 1;
 
-// Role of a category row; the main library and the latest songs exist once.
+// Role of a category row; the main library and the latest songs exist once
+// (the fixed roles, below User).
 enum class Role : int64_t { Main = 0, Latest = 1, User = 2 };
+
+// The number a role is stored as.
+constexpr int64_t roleNumber(Role role) { return static_cast<int64_t>(role); }
 
 // A file that cannot be used as it is: its contents are inconsistent.
 class DamagedDatabase : public std::runtime_error {
