@@ -12,7 +12,6 @@ namespace orin::syncora {
 
 namespace {
 constexpr const char* kLauncherTitle = "Orin PC Suite";
-constexpr uint32_t kSyncoraClosed = 1225;
 }  // namespace
 
 std::string readProfileKey() {

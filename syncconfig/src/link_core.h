@@ -1,6 +1,7 @@
 #pragma once
 // The program's use of the connection library: the phone's IMEI, which
 // becomes the profile key of its settings.
+#include <cstdint>
 #include <string>
 
 namespace orin::syncora {
@@ -11,7 +12,10 @@ namespace orin::syncora {
 // entry cannot be loaded.
 std::string readProfileKey();
 
-// Sends message 1225 to the launcher window when it runs.
+// The message that tells the launcher Syncora has closed.
+inline constexpr uint32_t kSyncoraClosed = 1225;
+
+// Sends kSyncoraClosed to the launcher window when it runs.
 void notifyLauncherClosed();
 
 }  // namespace orin::syncora

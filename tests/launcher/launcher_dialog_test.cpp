@@ -129,18 +129,18 @@ TEST_F(LauncherDialogTest, DeviceArrivalAndRemovalFollowThePhone) {
 TEST_F(LauncherDialogTest, ConnectionMessagesFromOtherProgramsSetTheState) {
   registerPhone("COM77", "usb");
   auto launcher = openLauncher(true);
-  auto send = [&](const char* message) {
+  auto send = [&](uint32_t message) {
     return orin::test::whilePumping<int>([message] {
       return orin::test::runProgram(
-          {orin::test::program("orin-winmsg"), "send", kLauncherTitle, message});
+          {orin::test::program("orin-winmsg"), "send", kLauncherTitle, std::to_string(message)});
     });
   };
-  ASSERT_EQ(send("4025"), 0);
+  ASSERT_EQ(send(WM_CHANGE_USB), 0);
   EXPECT_EQ(launcher->m_nUIStatus, 2) << "the kind comes from the message, not the record";
   EXPECT_EQ(launcher->m_strPhoneModel, "TAVO M100");
-  ASSERT_EQ(send("4026"), 0);
+  ASSERT_EQ(send(WM_CHANGE_BTH), 0);
   EXPECT_EQ(launcher->m_nUIStatus, 3);
-  ASSERT_EQ(send("4024"), 0);
+  ASSERT_EQ(send(WM_CHANGE_DCON), 0);
   EXPECT_EQ(launcher->m_nUIStatus, 1);
   EXPECT_EQ(launcher->m_bPhoneConnected, 0);
 }

@@ -133,11 +133,13 @@ TEST(TrayMenu, ItemsAndTheirStatesFollowSwitchesAndState) {
     return list;
   };
   EXPECT_EQ(commands(buildTrayMenu(allOn, {})),
-            (std::vector<int>{1114, 0, 1101, 1102, 0, 1108, 1105, 1106, 1107, 0, 1103, 1104, 1109,
-                              0, 1110, 0, 1113, 0, 1115}));
-  EXPECT_EQ(commands(buildTrayMenu(someOff, {})),
-            (std::vector<int>{1114, 0, 1101, 1102, 0, 1105, 1106, 1107, 1103, 1104, 0, 0, 1113, 0,
-                              1115}));
+            (std::vector<int>{kCmdTrayOpen, 0, kCmdSyncNow, kCmdSyncora, 0, kCmdVaultkeep,
+                              kCmdFilebay, kCmdPeoplebook, kCmdTextbay, 0, kCmdMedley, kCmdVibo,
+                              kCmdPictor, 0, kCmdWebhop, 0, kCmdAbout, 0, kCmdExit}));
+  EXPECT_EQ(
+      commands(buildTrayMenu(someOff, {})),
+      (std::vector<int>{kCmdTrayOpen, 0, kCmdSyncNow, kCmdSyncora, 0, kCmdFilebay, kCmdPeoplebook,
+                        kCmdTextbay, kCmdMedley, kCmdVibo, 0, 0, kCmdAbout, 0, kCmdExit}));
 
   struct Case {
     TrayMenuState state;
@@ -145,17 +147,20 @@ TEST(TrayMenu, ItemsAndTheirStatesFollowSwitchesAndState) {
   };
   const Case cases[] = {
       // No phone: only Open, Medley, Pictor, About and Exit.
-      {{false, 0, false, false}, {1114, 1103, 1109, 1113, 1115}},
+      {{false, 0, false, false}, {kCmdTrayOpen, kCmdMedley, kCmdPictor, kCmdAbout, kCmdExit}},
       {{true, 0, false, false},
-       {1114, 1101, 1102, 1108, 1105, 1106, 1107, 1103, 1104, 1109, 1110, 1113, 1115}},
+       {kCmdTrayOpen, kCmdSyncNow, kCmdSyncora, kCmdVaultkeep, kCmdFilebay, kCmdPeoplebook,
+        kCmdTextbay, kCmdMedley, kCmdVibo, kCmdPictor, kCmdWebhop, kCmdAbout, kCmdExit}},
       // Syncora runs: Synchronise Now is grayed; Syncwell runs: Syncora is.
       {{true, 1, false, false},
-       {1114, 1102, 1108, 1105, 1106, 1107, 1103, 1104, 1109, 1110, 1113, 1115}},
+       {kCmdTrayOpen, kCmdSyncora, kCmdVaultkeep, kCmdFilebay, kCmdPeoplebook, kCmdTextbay,
+        kCmdMedley, kCmdVibo, kCmdPictor, kCmdWebhop, kCmdAbout, kCmdExit}},
       {{true, 2, false, false},
-       {1114, 1101, 1108, 1105, 1106, 1107, 1103, 1104, 1109, 1110, 1113, 1115}},
+       {kCmdTrayOpen, kCmdSyncNow, kCmdVaultkeep, kCmdFilebay, kCmdPeoplebook, kCmdTextbay,
+        kCmdMedley, kCmdVibo, kCmdPictor, kCmdWebhop, kCmdAbout, kCmdExit}},
       // A modal dialog open, or another suite process: no Exit.
-      {{false, 0, true, false}, {1114, 1103, 1109, 1113}},
-      {{false, 0, false, true}, {1114, 1103, 1109, 1113}},
+      {{false, 0, true, false}, {kCmdTrayOpen, kCmdMedley, kCmdPictor, kCmdAbout}},
+      {{false, 0, false, true}, {kCmdTrayOpen, kCmdMedley, kCmdPictor, kCmdAbout}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(enabled(buildTrayMenu(allOn, c.state)), c.enabled)

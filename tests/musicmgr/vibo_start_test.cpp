@@ -119,7 +119,7 @@ TEST_F(ViboStartTest, TheWindowAnswersTheInstanceQuestion) {
   EXPECT_TRUE(whilePumping<bool>([&] {
     return platform::sendMessage(title, musicmgr::WM_CHECK_INSTANCE, 0, 0, &answer);
   }));
-  EXPECT_EQ(answer, 4321);
+  EXPECT_EQ(answer, musicmgr::kInstanceAnswer);
   EXPECT_TRUE(whilePumping<bool>([&] { return musicmgr::activatePreviousInstance(""); }));
 }
 

@@ -13,6 +13,7 @@
 
 #include "advanced_dlg.h"
 #include "child_process.h"
+#include "link_core.h"
 #include "orin/common/message_box.h"
 #include "orin/common/win_messages.h"
 #include "orin/platform/profile.h"
@@ -95,14 +96,14 @@ TEST_F(SyncoraWindowTest, MainWindowShowsTheSettingsAndOkSavesTheChecks) {
     writeCheck(kImei, "1010");
     auto line = launcher.readLine(std::chrono::seconds(20));
     ASSERT_TRUE(line);
-    EXPECT_EQ(*line, "1225 0 0");
+    EXPECT_EQ(*line, std::to_string(kSyncoraClosed) + " 0 0");
   }
   // Closing the window tells the launcher too.
   {
     CSyncoraDlg dialog(lang_, kImei, programDir());
     dialog.show();
     dialog.close();
-    EXPECT_EQ(launcher.readLine(std::chrono::seconds(20)).value_or(""), "1225 0 0");
+    EXPECT_EQ(launcher.readLine(std::chrono::seconds(20)).value_or(""), std::to_string(kSyncoraClosed) + " 0 0");
   }
 }
 

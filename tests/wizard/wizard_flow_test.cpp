@@ -10,6 +10,7 @@
 #include "orin/common/win_messages.h"
 #include "orin/platform/library.h"
 #include "orin/platform/serial.h"
+#include "page_messages.h"
 #include "wizard_fixture.h"
 
 namespace orin::test {
@@ -23,6 +24,8 @@ class WizardFlowTest : public WizardTest {
   static std::string launcherMessage(ChildProcess& launcher) {
     return launcher.readLine(std::chrono::seconds(10)).value_or("(none)");
   }
+  // A message without parameters as launcherMessage reads it.
+  static std::string plainMessage(uint32_t message) { return std::to_string(message) + " 0 0"; }
 
   // The phone is asked on a worker thread behind a busy indication.
   static bool waitUntilAsked(wizard::CLinkstepDlg& dialog) {
@@ -94,7 +97,7 @@ TEST_F(WizardFlowTest, UsbPhoneIsFoundPreselectedAndRecorded) {
   ASSERT_EQ(phonePorts_.size(), 2u);
   EXPECT_TRUE(connValue("CONN_MODEM").has_value());
   EXPECT_NE(connValue("CONN_PORT"), connValue("CONN_MODEM"));
-  EXPECT_EQ(launcherMessage(*launcher), "4025 0 0");
+  EXPECT_EQ(launcherMessage(*launcher), plainMessage(wizard::WM_LAUNCHER_USB));
 }
 
 TEST_F(WizardFlowTest, BluetoothModelTablePhoneIsRecordedWithoutModem) {
@@ -109,7 +112,7 @@ TEST_F(WizardFlowTest, BluetoothModelTablePhoneIsRecordedWithoutModem) {
   EXPECT_EQ(connValue("CONN_DEVICE"), "Bluetooth");
   EXPECT_EQ(connValue("CONN_PORT"), phonePorts_.at(0));
   EXPECT_EQ(connValue("CONN_MODEM").value_or(""), "");
-  EXPECT_EQ(launcherMessage(*launcher), "4026 0 0");
+  EXPECT_EQ(launcherMessage(*launcher), plainMessage(wizard::WM_LAUNCHER_BLUETOOTH));
 }
 
 TEST_F(WizardFlowTest, APhoneWithoutModemPortClearsTheEarlierPhonesModemPort) {
@@ -321,7 +324,7 @@ TEST_F(WizardFlowTest, SecurityCheckModeThreeWrongCodesEndOnTheFailurePage) {
 
   ASSERT_TRUE(click(*dialog, "cancelButton"));
   EXPECT_TRUE(pumpUntil([&] { return !dialog->isVisible(); }));
-  EXPECT_EQ(launcherMessage(*launcher), "4024 0 0");
+  EXPECT_EQ(launcherMessage(*launcher), plainMessage(wizard::WM_LAUNCHER_DISCONNECTED));
   EXPECT_EQ(connValue("CONN_PHONE"), "TAVO M100");  // nothing was changed
 }
 
@@ -340,7 +343,7 @@ TEST_F(WizardFlowTest, SecurityCheckModeRightCodeFinishesWithTheRecordedPhone) {
   ASSERT_TRUE(click(*dialog, "nextButton"));
   ASSERT_TRUE(click(*dialog, "nextButton"));  // Finish
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
-  EXPECT_EQ(launcherMessage(*launcher), "4025 0 0");
+  EXPECT_EQ(launcherMessage(*launcher), plainMessage(wizard::WM_LAUNCHER_USB));
   EXPECT_EQ(connValue("CONN_MODEM"), phonePorts_.at(0));
 }
 
@@ -351,7 +354,8 @@ TEST_F(WizardFlowTest, AFinishMessageBeforeAChoiceKeepsTheRecordedConnection) {
   for (bool securityMode : {false, true}) {
     auto dialog = openWizard(securityMode);
     const int status = whilePumping<int>([] {
-      return runProgram({program("orin-winmsg"), "send", wizard::kWizardTitle, "2030", "0", "0"});
+      return runProgram(
+          {program("orin-winmsg"), "send", wizard::kWizardTitle, std::to_string(wizard::WM_FINISH), "0", "0"});
     });
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(dialog->isVisible()) << securityMode;

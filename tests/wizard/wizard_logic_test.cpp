@@ -94,10 +94,10 @@ TEST(SecurityPortTest, PortTextWithoutCom) {
 }
 
 TEST(LauncherMessageTest, UsbOrOther) {
-  EXPECT_EQ(launcherMessageFor("USB"), 4025u);
-  EXPECT_EQ(launcherMessageFor("usb"), 4025u);
-  EXPECT_EQ(launcherMessageFor("Bluetooth"), 4026u);
-  EXPECT_EQ(launcherMessageFor(""), 4026u);
+  EXPECT_EQ(launcherMessageFor("USB"), WM_LAUNCHER_USB);
+  EXPECT_EQ(launcherMessageFor("usb"), WM_LAUNCHER_USB);
+  EXPECT_EQ(launcherMessageFor("Bluetooth"), WM_LAUNCHER_BLUETOOTH);
+  EXPECT_EQ(launcherMessageFor(""), WM_LAUNCHER_BLUETOOTH);
 }
 
 TEST(SearchPacingTest, SearchPageStaysAtLeastThreePointEightSeconds) {
