@@ -20,9 +20,7 @@ bool isUnfinished(const fs::path& path) {
 }
 
 bool hasExtension(const fs::path& path, const char* extension) {
-  std::string ext = path.extension().string();
-  for (char& c : ext) c = platform::lowerAscii(c);
-  return ext == extension;
+  return platform::toLowerAscii(path.extension().string()) == extension;
 }
 
 // A file still arriving is counted once it is complete, against the room it

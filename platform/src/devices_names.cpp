@@ -5,17 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "orin/platform/ascii_case.h"
 #include "orin/platform/paths.h"
 
 namespace orin::platform::devices {
 
 namespace {
-
-std::string lowerCase(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 bool isHex(std::string_view text, size_t maxDigits) {
   return !text.empty() && text.size() <= maxDigits &&
@@ -25,7 +20,7 @@ bool isHex(std::string_view text, size_t maxDigits) {
 // "1" and "01" are the same interface.
 std::string withoutLeadingZeros(std::string_view hex) {
   const size_t first = hex.find_first_not_of('0');
-  return first == std::string_view::npos ? "0" : lowerCase(hex.substr(first));
+  return first == std::string_view::npos ? "0" : toLowerAscii(hex.substr(first));
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -48,8 +43,8 @@ std::vector<PhonePortName> parsePhonePortNames(std::string_view text) {
     while (!entry.name.empty() && std::isspace(static_cast<unsigned char>(entry.name.back()))) entry.name.pop_back();
     if (!isHex(entry.vendor, 4) || !isHex(entry.product, 4) || entry.name.empty()) continue;
     if (entry.interface != "*" && !isHex(entry.interface, 2)) continue;
-    entry.vendor = lowerCase(entry.vendor);
-    entry.product = lowerCase(entry.product);
+    entry.vendor = toLowerAscii(entry.vendor);
+    entry.product = toLowerAscii(entry.product);
     if (entry.interface != "*") entry.interface = withoutLeadingZeros(entry.interface);
     table.push_back(std::move(entry));
   }
@@ -58,7 +53,7 @@ std::vector<PhonePortName> parsePhonePortNames(std::string_view text) {
 
 std::optional<std::string> phonePortName(const std::vector<PhonePortName>& table, std::string_view vendor,
                                          std::string_view product, std::string_view interface) {
-  const std::string v = lowerCase(vendor), p = lowerCase(product);
+  const std::string v = toLowerAscii(vendor), p = toLowerAscii(product);
   const std::string i = interface.empty() ? "" : withoutLeadingZeros(interface);
   for (const auto& entry : table) {
     if (entry.vendor == v && entry.product == p && (entry.interface == "*" || entry.interface == i))

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 
+#include "orin/platform/ascii_case.h"
 #include "orin/platform/registry.h"
 
 namespace orin::platform {
@@ -25,7 +26,7 @@ bool startsWithNoCase(const std::string& text, size_t at, const char* prefix) {
   size_t n = strlen(prefix);
   if (text.size() < at + n) return false;
   for (size_t i = 0; i < n; ++i)
-    if (toupper(static_cast<unsigned char>(text[at + i])) != prefix[i]) return false;
+    if (upperAscii(text[at + i]) != prefix[i]) return false;
   return true;
 }
 
@@ -148,7 +149,7 @@ bool SerialPort::configure(uint32_t baud, char parity, int dataBits, int stopBit
   auto speed = speedFor(baud);
   auto size = characterSize(dataBits);
   if (!speed || !size || (stopBits != 1 && stopBits != 2)) return false;
-  parity = static_cast<char>(toupper(static_cast<unsigned char>(parity)));
+  parity = upperAscii(parity);
   if (parity != 'N' && parity != 'E' && parity != 'O') return false;
   termios tio{};
   if (tcgetattr(fd_, &tio) != 0) return false;

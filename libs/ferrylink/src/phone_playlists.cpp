@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ferry_debug.h"
+#include "orin/platform/ascii_case.h"
 #include "orin/platform/atomic_file.h"
 #include "local_files.h"
 #include "phone_names.h"
@@ -20,9 +21,7 @@ constexpr uint64_t kMaxPlaylistBytes = 1 << 20;
 
 bool hasPlaylistExtension(const std::string& name) {
   if (name.size() <= 4) return false;
-  std::string extension = name.substr(name.size() - 4);
-  for (char& c : extension) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return extension == kPlaylistExtension;
+  return platform::toLowerAscii(name.substr(name.size() - 4)) == kPlaylistExtension;
 }
 
 // A name the caller may give a playlist: its file is a plain component
