@@ -18,8 +18,8 @@ int runHubmate(const QStringList& arguments, const std::string& programDir) {
     common::SingleInstance::bringForward(kLauncherTitle);
     return 0;
   }
-  // The launcher works from its own folder (the suite's base folder), where
-  // it finds "Common/LinkCore.dll", however it was started.
+  // The launcher works from its own folder (the suite's base folder),
+  // however it was started.
   std::error_code ignored;
   std::filesystem::current_path(programDir, ignored);
 

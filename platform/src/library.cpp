@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <vector>
+#include <optional>
 
 #include "native_path.h"
 #include "orin/platform/errors.h"
@@ -50,26 +50,36 @@ bool othersCanWrite(const struct stat& info) {
   return (info.st_mode & S_IWGRP) && info.st_gid != getegid();
 }
 
-// The file a name refers to: a bare name beside the program, then in the
-// current folder; a name with a folder as given. The first file found
-// decides: kErrorAccessDenied when it (or its folder) can be written by a
-// user other than this one or root, kErrorModNotFound when there is none.
+// The running program's folder; nullopt when the kernel does not tell.
+std::optional<fs::path> executableFolder() {
+  char target[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", target, sizeof target);
+  if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) return std::nullopt;
+  return fs::path(std::string(target, static_cast<size_t>(n))).parent_path();
+}
+
+// The file a name refers to: an absolute path as given, any other name
+// (bare or relative) in the program's folder, never in the current folder,
+// which may be a shared one the user merely started the program from.
+// kErrorAccessDenied when the file (or its folder) can be written by a user
+// other than this one or root, kErrorModNotFound when there is none.
 ErrorCode locate(const std::string& name, fs::path& found) {
-  const fs::path file = nativeLibraryName(name);
-  std::vector<fs::path> candidates{file};
-  if (!file.has_parent_path()) candidates = {fs::path(programDir()) / file, fs::current_path() / file};
-  for (const fs::path& candidate : candidates) {
-    std::error_code ec;
-    const fs::path real = fs::canonical(candidate, ec);
-    struct stat info {}, folder {};
-    if (ec || stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (stat(real.parent_path().c_str(), &folder) != 0 || othersCanWrite(info) ||
-        othersCanWrite(folder))
-      return kErrorAccessDenied;
-    found = real;
-    return kErrorSuccess;
+  fs::path candidate = nativeLibraryName(name);
+  if (candidate.empty()) return kErrorModNotFound;
+  if (candidate.is_relative()) {
+    const auto folder = executableFolder();
+    if (!folder) return kErrorModNotFound;
+    candidate = *folder / candidate;
   }
-  return kErrorModNotFound;
+  std::error_code ec;
+  const fs::path real = fs::canonical(candidate, ec);
+  struct stat info {}, folder {};
+  if (ec || stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return kErrorModNotFound;
+  if (stat(real.parent_path().c_str(), &folder) != 0 || othersCanWrite(info) ||
+      othersCanWrite(folder))
+    return kErrorAccessDenied;
+  found = real;
+  return kErrorSuccess;
 }
 
 // dlsym also finds symbols of the libraries a module depends on; Windows
@@ -98,10 +108,8 @@ std::string nativeLibraryName(const std::string& name) {
 }
 
 std::string programDir() {
-  char target[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", target, sizeof target);
-  if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) return fs::current_path().string();
-  return fs::path(std::string(target, static_cast<size_t>(n))).parent_path().string();
+  const auto folder = executableFolder();
+  return folder ? folder->string() : fs::current_path().string();
 }
 
 ModuleHandle LoadLibrary(const std::string& name) {

@@ -65,23 +65,39 @@ TEST_F(LibraryTest, LoadsDllNameFromBesideTheProgramAndAttachesOnce) {
   EXPECT_FALSE(isLoaded(kFixture));
 }
 
-TEST_F(LibraryTest, LoadsFromTheCurrentFolderAndRelativePaths) {
+TEST_F(LibraryTest, NeverLoadsFromTheCurrentFolder) {
+  // The test works from its home: libraries planted there under the names
+  // asked for, bare or relative, are never loaded.
   fs::create_directory("sub");
   fs::copy_file(kFixture, "HomeOnly.so");
   fs::copy_file(kFixture, "sub/Nested.so");
+  for (const char* name : {"HomeOnly.dll", "HomeOnly.so", "./HomeOnly.so", "sub\\Nested.dll",
+                           "sub/Nested.so", "Nested.dll"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(LoadLibrary(name), nullptr);
+    EXPECT_EQ(lastError(), kErrorModNotFound);
+  }
+  EXPECT_FALSE(isLoaded(home().path() / "HomeOnly.so"));
+  EXPECT_FALSE(isLoaded(home().path() / "sub" / "Nested.so"));
+}
 
-  ModuleHandle homeOnly = LoadLibrary("HomeOnly.dll");
-  ASSERT_NE(homeOnly, nullptr);
-  EXPECT_EQ(callInt(homeOnly, "FixtureAnswer"), 42);
-  ModuleHandle nested = LoadLibrary("sub\\Nested.dll");
-  ASSERT_NE(nested, nullptr);
-  EXPECT_NE(nested, homeOnly);
-
-  // A bare name is not looked for in sub-folders.
-  EXPECT_EQ(LoadLibrary("Nested.dll"), nullptr);
-  EXPECT_EQ(lastError(), kErrorModNotFound);
-  FreeLibrary(nested);
-  FreeLibrary(homeOnly);
+TEST_F(LibraryTest, RelativePathsAreTakenFromTheProgramsFolder) {
+  // The same file under the same relative names in the current folder is
+  // not the one loaded.
+  const std::string programFolder = fs::path(programDir()).filename().string();
+  fs::create_directory(programFolder);
+  fs::copy_file(kFixture, "OrinFixture.so");
+  fs::copy_file(kFixture, fs::path(programFolder) / "OrinFixture.so");
+  for (const std::string& name : {std::string("./OrinFixture.dll"),
+                                  "..\\" + programFolder + "\\OrinFixture.dll"}) {
+    SCOPED_TRACE(name);
+    ModuleHandle module = LoadLibrary(name);
+    ASSERT_NE(module, nullptr);
+    EXPECT_TRUE(isLoaded(kFixture));
+    EXPECT_FALSE(isLoaded(home().path() / "OrinFixture.so"));
+    EXPECT_FALSE(isLoaded(home().path() / programFolder / "OrinFixture.so"));
+    EXPECT_TRUE(FreeLibrary(module));
+  }
 }
 
 TEST_F(LibraryTest, RefusesALibraryOthersCanChange) {
@@ -90,7 +106,7 @@ TEST_F(LibraryTest, RefusesALibraryOthersCanChange) {
   fs::copy_file(kFixture, shared / "Writable.so");
   chmod((shared / "Writable.so").c_str(), 0666);
   fs::copy_file(kFixture, shared / "InOpenFolder.so");
-  fs::copy_file(kFixture, "Planted.so");
+  fs::copy_file(kFixture, shared / "Planted.so");
   struct Case {
     std::string name;
     mode_t folderMode;
@@ -99,17 +115,19 @@ TEST_F(LibraryTest, RefusesALibraryOthersCanChange) {
   const Case cases[] = {
       {(shared / "Writable.so").string(), 0755, false},
       {(shared / "InOpenFolder.so").string(), 01777, false},
-      {"Planted.dll", 0755, true},  // someone else's file where the program starts
+      {(shared / "Planted.so").string(), 0755, true},  // someone else's file
   };
   for (const auto& [name, folderMode, needsRoot] : cases) {
     SCOPED_TRACE(name);
     if (needsRoot && geteuid() != 0) continue;
-    if (needsRoot) ASSERT_EQ(chown("Planted.so", 65534, 65534), 0);
+    if (needsRoot) {
+      ASSERT_EQ(chown((shared / "Planted.so").c_str(), 65534, 65534), 0);
+    }
     chmod(shared.c_str(), folderMode);
     EXPECT_EQ(LoadLibrary(name), nullptr);
     EXPECT_EQ(lastError(), kErrorAccessDenied);
   }
-  EXPECT_FALSE(isLoaded(home().path() / "Planted.so"));
+  EXPECT_FALSE(isLoaded(shared / "Planted.so"));
   chmod(shared.c_str(), 0755);
   ModuleHandle safe = LoadLibrary((shared / "InOpenFolder.so").string());
   EXPECT_NE(safe, nullptr);
@@ -126,8 +144,9 @@ TEST_F(LibraryTest, FailuresSetTheLastError) {
   EXPECT_EQ(LoadLibrary("Missing.dll"), nullptr);
   EXPECT_EQ(lastError(), kErrorModNotFound);
 
-  orin::test::writeFile("Broken.so", "not a shared object");
-  EXPECT_EQ(LoadLibrary("Broken.dll"), nullptr);
+  const std::string broken = home().file("Broken.so");
+  orin::test::writeFile(broken, "not a shared object");
+  EXPECT_EQ(LoadLibrary(broken), nullptr);
   EXPECT_EQ(lastError(), kErrorBadExeFormat);
 
   ModuleHandle module = LoadLibrary(kFixture.string());

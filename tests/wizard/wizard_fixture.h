@@ -31,12 +31,7 @@ class WizardTest : public HomeTest {
                                     productDir_.string());
     platform::registry::writeString(Hive::LocalMachine, common::kSuiteKey, "HelpPath",
                                     helpDir_.string());
-    // The libraries are loaded by name: from the program's folder, then the
-    // current one.
-    previousDir_ = std::filesystem::current_path();
-    std::filesystem::current_path(binDir());
   }
-  ~WizardTest() override { std::filesystem::current_path(previousDir_); }
 
   std::string connectionFile() const { return (productDir_ / "Conninfo.ini").string(); }
   std::optional<std::string> connValue(const char* key) const {
@@ -108,7 +103,6 @@ class WizardTest : public HomeTest {
   common::LangText lang_;
   std::filesystem::path productDir_;
   std::filesystem::path helpDir_;
-  std::filesystem::path previousDir_;
   std::vector<std::string> phonePorts_;
 };
 

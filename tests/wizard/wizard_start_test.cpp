@@ -8,6 +8,7 @@
 #include "orin/common/message_box.h"
 #include "orin/common/single_instance.h"
 #include "orin/common/win_messages.h"
+#include "orin/platform/library.h"
 #include "orin/platform/paths.h"
 #include "scan_log.h"
 #include "wizard_fixture.h"
@@ -88,8 +89,29 @@ TEST_F(WizardStartTest, SecondStartRestoresTheFirstAndEnds) {
   EXPECT_EQ(dialog->currentPageName(), "choicePage");
 }
 
+// The libraries are looked for only in the program's folder: the test runs
+// a copy of itself from a folder without them, while the folder it works
+// from holds both.
 TEST_F(WizardStartTest, WithoutTheLibrariesTheSecurityCheckEndsOnTheFailurePage) {
-  std::filesystem::current_path(home().path());  // neither library can be found
+  namespace fs = std::filesystem;
+  if (fs::exists(fs::path(platform::programDir()) / "LinkCore.so")) {
+    const fs::path alone = home().path() / "alone";
+    fs::create_directories(alone);
+    fs::copy_file("/proc/self/exe", alone / "wizard_start_test");
+    for (const char* library : {"LinkCore.so", "Ferrylink.so"})
+      fs::copy_file(fs::path(binDir()) / library, home().path() / library);
+    const fs::path previousDir = fs::current_path();
+    fs::current_path(home().path());
+    std::string output;
+    const int status = runProgram(
+        {(alone / "wizard_start_test").string(),
+         "--gtest_filter=WizardStartTest.WithoutTheLibrariesTheSecurityCheckEndsOnTheFailurePage"},
+        &output, std::chrono::seconds(120));
+    fs::current_path(previousDir);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return;
+  }
   auto dialog = openWizard(true);
   ASSERT_EQ(dialog->currentPageName(), "securityPage");
   ASSERT_TRUE(pumpUntil([&] { return !dialog->findChild<QWidget*>("securityBusy")->isVisibleTo(dialog.get()); }));

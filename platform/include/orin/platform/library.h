@@ -2,11 +2,12 @@
 // LoadLibrary / GetProcAddress / FreeLibrary on dlopen.
 //
 // A name ending in ".dll" (any case) loads the ".so" of the same base name.
-// A name without a folder is looked for beside the running program, then in
-// the current folder; a relative path is taken from the current folder.
-// The first file found is refused (kErrorAccessDenied) when it or its folder
-// can be written by a user other than this one or root, so that nobody else
-// can plant a library where a program is started from.
+// An absolute path is taken as given; any other name, bare ("LinkCore.dll")
+// or relative ("Common\LinkCore.dll"), is taken from the running program's
+// folder. The current folder is never searched: a library planted where a
+// program is started from does not run in it. A file is refused
+// (kErrorAccessDenied) when it or its folder can be written by a user other
+// than this one or root.
 // After dlopen the loader calls the library's optional exported
 // `extern "C" int DllProcessAttach(void)`; when it returns 0 the library is
 // unloaded again and the load fails (as a DllMain that returns FALSE).
