@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "orin-virtual-phone: %s\n", error.c_str());
     return 1;
   }
-  auto devices = LinkDevices::plugIn(options->link, phone.readyLines(), error);
+  auto devices = LinkDevices::plugIn(*options, phone.readyLines(), error);
   if (!devices) {
     fprintf(stderr, "orin-virtual-phone: %s\n", error.c_str());
     return 1;

@@ -55,7 +55,8 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
       help = true;
       return options;
     }
-    if (arg != "--model" && arg != "--imei" && arg != "--fault" && arg != "--link" && !isStoreOption(arg)) {
+    if (arg != "--model" && arg != "--imei" && arg != "--fault" && arg != "--link" &&
+        arg != "--usb-names" && !isStoreOption(arg)) {
       error = "unknown argument: " + arg;
       return std::nullopt;
     }
@@ -73,6 +74,12 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
         return std::nullopt;
       }
       options.link = *link;
+    } else if (arg == "--usb-names") {
+      if (value != "driver" && value != "descriptors") {
+        error = "unknown USB names: " + value;
+        return std::nullopt;
+      }
+      options.usbNames = value == "driver" ? UsbNames::Driver : UsbNames::Descriptors;
     } else if (arg == "--model") {
       options.model = value;
     } else if (arg == "--imei") {
@@ -90,7 +97,7 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
 
 std::string usage() {
   return "usage: orin-virtual-phone [--model TEXT] [--imei TEXT] [--fault FAULT]...\n"
-         "       [--link usb|usb-modem|bluetooth]\n"
+         "       [--link usb|usb-modem|bluetooth] [--usb-names driver|descriptors]\n"
          "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N, hostile, noindex, mute:N,\n"
          "        nulecho\n" +
          std::string(kStoreUsage) +

@@ -27,12 +27,15 @@ struct Faults {
 
 // How the phone is linked to the PC (see personality_link.h).
 enum class Link { Plain, Usb, UsbModem, Bluetooth };
+// How a USB phone's ports are named (see personality_link.h).
+enum class UsbNames { Driver, Descriptors };
 
 struct PhoneOptions {
   std::string model = "TAVO M100";
   std::string imei = "356938035643809";
   Faults faults;
   Link link = Link::Plain;
+  UsbNames usbNames = UsbNames::Driver;
   StoreConfig store;  // served on an OBEX port when store.dir is set
 };
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "obex_switch_service.h"
@@ -20,6 +21,14 @@ constexpr const char* kCompositeName = "TAVO Mobile Composite USB Device";
 constexpr const char* kBluetoothPortName = "Standard Serial over Bluetooth link";
 constexpr const char* kBluetoothPortDescription = "Bluetooth Serial Port";
 constexpr const char* kRadioName = "Generic Bluetooth Radio";
+// What the phone's USB descriptors call it, and its USB identity: no real
+// device has vendor 0000, so the entries of the shipped phone names table
+// for it name only this phone's ports.
+constexpr const char* kDescriptorName = "TAVO Mobile";
+constexpr const char* kUsbVendor = "0000";
+constexpr const char* kUsbProduct = "0001";
+constexpr const char* kModemInterface = "01";
+constexpr const char* kObexInterface = "03";
 
 std::string devicePathOf(const std::string& readyLine) {
   std::istringstream words(readyLine);
@@ -37,15 +46,27 @@ std::string usbLocation(int interface) {
   return "USB virtual phone " + std::to_string(getpid()) + " interface " + std::to_string(interface);
 }
 
-std::vector<VirtualDevice> devicesOf(Link link, const std::vector<std::string>& paths) {
-  if (link == Link::Usb && paths.size() >= 2) {
-    return {{DeviceRole::UsbDevice, usbDevicePath("composite"), "", kCompositeName, usbLocation(0)},
-            {DeviceRole::Modem, paths[0], kDataModemName, kDataModemName, usbLocation(1)},
-            {DeviceRole::SerialPort, paths[1], kObexName, kObexName, usbLocation(2)}};
+// A port of the USB phone: named as its Windows driver names it, or by its
+// descriptors with the USB identity that the phone names table knows.
+VirtualDevice usbPort(DeviceRole role, const std::string& path, const char* driverName,
+                      const char* interface, UsbNames names) {
+  VirtualDevice port{role, path, driverName, driverName, usbLocation(atoi(interface))};
+  if (names == UsbNames::Descriptors) {
+    port.name = port.description = kDescriptorName;
+    port.usb = {kUsbVendor, kUsbProduct, interface};
   }
-  if (link == Link::UsbModem && !paths.empty()) {
-    return {{DeviceRole::UsbDevice, usbDevicePath("composite"), "", kCompositeName, usbLocation(0)},
-            {DeviceRole::Modem, paths[0], kDataModemName, kDataModemName, usbLocation(1)}};
+  return port;
+}
+
+std::vector<VirtualDevice> devicesOf(const PhoneOptions& options, const std::vector<std::string>& paths) {
+  const Link link = options.link;
+  if ((link == Link::Usb && paths.size() >= 2) || (link == Link::UsbModem && !paths.empty())) {
+    std::vector<VirtualDevice> devices = {
+        {DeviceRole::UsbDevice, usbDevicePath("composite"), "", kCompositeName, usbLocation(0)},
+        usbPort(DeviceRole::Modem, paths[0], kDataModemName, kModemInterface, options.usbNames)};
+    if (link == Link::Usb)
+      devices.push_back(usbPort(DeviceRole::SerialPort, paths[1], kObexName, kObexInterface, options.usbNames));
+    return devices;
   }
   if (link == Link::Bluetooth && !paths.empty()) {
     return {{DeviceRole::UsbDevice, usbDevicePath("radio"), "", kRadioName, "USB Bluetooth radio"},
@@ -93,12 +114,12 @@ std::vector<PortSpec> linkPorts(const PhoneOptions& options) {
   return ports;
 }
 
-std::unique_ptr<LinkDevices> LinkDevices::plugIn(Link link, const std::vector<std::string>& readyLines,
-                                                 std::string& error) {
+std::unique_ptr<LinkDevices> LinkDevices::plugIn(const PhoneOptions& options,
+                                                 const std::vector<std::string>& readyLines, std::string& error) {
   std::unique_ptr<LinkDevices> devices(new LinkDevices);
   std::vector<std::string> paths;
   for (const auto& line : readyLines) paths.push_back(devicePathOf(line));
-  for (const auto& device : devicesOf(link, paths)) {
+  for (const auto& device : devicesOf(options, paths)) {
     auto id = platform::plugVirtualDevice(device);
     if (!id) {
       error = "cannot plug in " + device.description + " (error " + std::to_string(platform::lastError()) + ")";

@@ -9,6 +9,9 @@
 //        whose OBEX interface gets no tty;
 //   Bluetooth: one Bluetooth serial port (answers AT) and a USB Bluetooth
 //        radio.
+// With UsbNames::Descriptors the USB ports are named by what the phone's
+// descriptors say and carry its USB identity, so only the phone names
+// table gives them the driver's names.
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +34,8 @@ class LinkDevices {
   // `readyLines` are the phone's "COMn DEVICE-PATH DESCRIPTION" lines, in
   // the order of linkPorts. nullptr with `error` set when a device cannot be
   // plugged in (nothing is left plugged in then).
-  static std::unique_ptr<LinkDevices> plugIn(Link link, const std::vector<std::string>& readyLines,
-                                             std::string& error);
+  static std::unique_ptr<LinkDevices> plugIn(const PhoneOptions& options,
+                                             const std::vector<std::string>& readyLines, std::string& error);
   ~LinkDevices();
   LinkDevices(const LinkDevices&) = delete;
   LinkDevices& operator=(const LinkDevices&) = delete;

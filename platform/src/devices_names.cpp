@@ -7,6 +7,7 @@
 
 #include "orin/platform/ascii_case.h"
 #include "orin/platform/paths.h"
+#include "orin/platform/registry.h"
 
 namespace orin::platform::devices {
 
@@ -63,9 +64,13 @@ std::optional<std::string> phonePortName(const std::vector<PhonePortName>& table
 }
 
 std::vector<PhonePortName> installedPhonePortNames() {
+  std::vector<std::filesystem::path> paths = {homeDir() / "phone-names.conf",
+                                              "/etc/orin-pc-suite2/phone-names.conf"};
+  if (auto base = registry::readString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2", "BasePath");
+      base && !base->empty())
+    paths.push_back(std::filesystem::path(*base) / "udev" / "orin-phone-names.conf");
   std::vector<PhonePortName> table;
-  for (const auto& path : {homeDir() / "phone-names.conf",
-                           std::filesystem::path("/etc/orin-pc-suite2/phone-names.conf")}) {
+  for (const auto& path : paths) {
     auto entries = parsePhonePortNames(readFile(path));
     table.insert(table.end(), entries.begin(), entries.end());
   }

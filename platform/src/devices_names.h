@@ -28,8 +28,10 @@ std::vector<PhonePortName> parsePhonePortNames(std::string_view text);
 std::optional<std::string> phonePortName(const std::vector<PhonePortName>& table, std::string_view vendor,
                                          std::string_view product, std::string_view interface);
 
-// The tables in effect: the user's (homeDir()/phone-names.conf) before the
-// system's (/etc/orin-pc-suite2/phone-names.conf).
+// The tables in effect, the first match winning: the user's
+// (homeDir()/phone-names.conf), the system's
+// (/etc/orin-pc-suite2/phone-names.conf), then the one installed with the
+// suite (BasePath/udev/orin-phone-names.conf).
 std::vector<PhonePortName> installedPhonePortNames();
 
 }  // namespace orin::platform::devices

@@ -39,6 +39,7 @@ inline constexpr const char* kDeclarationExtension = ".device";
 struct Declaration {
   PresentDevice device;
   pid_t pid = 0;  // the declaring process
+  UsbPortId usb;
 };
 
 // The declaration in the file when its process still lives. Only a regular

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "devices_names.h"
 #include "devices_sources.h"
 #include "orin/platform/atomic_file.h"
 #include "orin/platform/paths.h"
@@ -125,6 +126,8 @@ std::optional<Declaration> readLiveDeclaration(const fs::path& file) {
   device.name = fields["name"];
   device.description = fields["description"];
   device.location = fields["location"];
+  std::istringstream usb(fields["usb"]);
+  usb >> declaration.usb.vendor >> declaration.usb.product >> declaration.usb.interface;
   device.physicalObjectName = "\\Device\\OrinVirtual" + file.stem().string();
   // A process that plugs devices in stands for one physical device.
   device.container = "virtual device " + std::to_string(pid);
@@ -140,6 +143,7 @@ ErrorCode virtualDevices(std::vector<PresentDevice>& out) {
   fs::directory_iterator it(dir, ec);
   if (ec) return errorFromErrno(ec.value());
   std::vector<std::pair<std::string, PresentDevice>> found;
+  std::optional<std::vector<PhonePortName>> phoneNames;  // read once, when a port needs it
   for (const auto& entry : it) {
     if (entry.path().extension() != kDeclarationExtension) continue;
     auto declaration = readLiveDeclaration(entry.path());
@@ -147,6 +151,11 @@ ErrorCode virtualDevices(std::vector<PresentDevice>& out) {
       // Its process is gone (or the file is not ours to read).
       fs::remove(entry.path(), ec);
       continue;
+    }
+    if (const UsbPortId& usb = declaration->usb; !usb.vendor.empty()) {
+      if (!phoneNames) phoneNames = installedPhonePortNames();
+      if (auto name = phonePortName(*phoneNames, usb.vendor, usb.product, usb.interface))
+        declaration->device.name = declaration->device.description = *name;
     }
     found.emplace_back(entry.path().stem().string(), std::move(declaration->device));
   }
@@ -179,6 +188,9 @@ bool writeDeclaration(const fs::path& dir, const std::string& id, const VirtualD
        << "\nname=" << devices::oneLine(device.name)
        << "\ndescription=" << devices::oneLine(device.description)
        << "\nlocation=" << devices::oneLine(device.location) << "\n";
+  if (!device.usb.vendor.empty())
+    text << "usb=" << devices::oneLine(device.usb.vendor + " " + device.usb.product + " " + device.usb.interface)
+         << "\n";
   const ErrorCode error =
       writeFileAtomically(dir / (id + devices::kDeclarationExtension), text.str(), 0600);
   if (error != kErrorSuccess) setLastError(error);

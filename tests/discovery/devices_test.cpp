@@ -179,9 +179,58 @@ TEST_F(DevicesTest, PhonePortNamesComeFromTheTable) {
   for (const auto& c : cases)
     EXPECT_EQ(devices::phonePortName(table, c.vendor, c.product, c.interface), c.name) << c.interface;
 
-  test::writeFile(home().file("phone-names.conf"), "abcd 1234 00 Acme USB WMC Data Modem\n");
-  EXPECT_EQ(devices::phonePortName(devices::installedPhonePortNames(), "abcd", "1234", "00"),
-            "Acme USB WMC Data Modem");
+}
+
+// The table shipped beside the udev rule, installed where packaging/install
+// puts it.
+class PhoneNamesTableTest : public test::HomeTest {
+ protected:
+  void installShippedTable() {
+    const auto base = test::placeShippedPhoneNames(home());
+    registry::writeString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2", "BasePath", base.string());
+  }
+};
+
+TEST_F(PhoneNamesTableTest, ShippedTableNamesTheVirtualPhonesPortsAndTheUsersTableComesFirst) {
+  EXPECT_EQ(devices::phonePortName(devices::installedPhonePortNames(), "0000", "0001", "01"), std::nullopt);
+  installShippedTable();
+  const auto table = devices::installedPhonePortNames();
+  EXPECT_EQ(table.size(), 2u);  // the templates are comments
+  EXPECT_EQ(devices::phonePortName(table, "0000", "0001", "01"), "TAVO Mobile USB WMC Data Modem");
+  EXPECT_EQ(devices::phonePortName(table, "0000", "0001", "3"), "TAVO Mobile USB WMC OBEX Interface");
+  EXPECT_EQ(devices::phonePortName(table, "0000", "0001", "02"), std::nullopt);
+  EXPECT_EQ(devices::phonePortName(table, "abcd", "1234", "00"), std::nullopt);
+
+  test::writeFile(home().file("phone-names.conf"),
+                  "abcd 1234 00 Acme USB WMC Data Modem\n0000 0001 01 Mine USB WMC Data Modem\n");
+  const auto withUsers = devices::installedPhonePortNames();
+  EXPECT_EQ(devices::phonePortName(withUsers, "abcd", "1234", "00"), "Acme USB WMC Data Modem");
+  EXPECT_EQ(devices::phonePortName(withUsers, "0000", "0001", "01"), "Mine USB WMC Data Modem");
+  EXPECT_EQ(devices::phonePortName(withUsers, "0000", "0001", "03"), "TAVO Mobile USB WMC OBEX Interface");
+}
+
+// A USB port with vendor, product and interface is named from the table,
+// else by what its descriptors say.
+TEST_F(PhoneNamesTableTest, PortsAreNamedFromTheTableElseByTheirDescriptors) {
+  Pty listed, unlisted;
+  VirtualDevice port{DeviceRole::Modem, listed.path(), "TAVO Mobile", "TAVO Mobile", "USB 1-1"};
+  port.usb = {"0000", "0001", "01"};
+  VirtualDevice other = port;
+  other.devicePath = unlisted.path();
+  other.usb.product = "0002";
+  std::string listedCom, unlistedCom;
+  ASSERT_TRUE(plugVirtualDevice(port, &listedCom));
+  ASSERT_TRUE(plugVirtualDevice(other, &unlistedCom));
+  auto nameOf = [](const std::string& path) {
+    auto modem = find(kGuidModemInterface, path);
+    return modem ? modem->friendlyName : std::nullopt;
+  };
+  EXPECT_EQ(nameOf(listed.path()), "TAVO Mobile (" + listedCom + ")");
+
+  installShippedTable();
+  EXPECT_EQ(nameOf(listed.path()), "TAVO Mobile USB WMC Data Modem (" + listedCom + ")");
+  EXPECT_EQ(find(kGuidModemInterface, listed.path())->description, "TAVO Mobile USB WMC Data Modem");
+  EXPECT_EQ(nameOf(unlisted.path()), "TAVO Mobile (" + unlistedCom + ")");
 }
 
 TEST_F(DevicesTest, OnlyTheDeclaringProcessCanUnplug) {

@@ -160,6 +160,22 @@ INSTANTIATE_TEST_SUITE_P(
                       RoadCase{"PhoneEchoingTheZeroByte", {"--link", "usb", "--fault", "nulecho"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A phone whose USB descriptors do not spell its driver's words is found
+// once the phone names table installed with the suite names its ports.
+TEST_F(SearchTest, PhoneNamedByItsDescriptorsIsFoundThroughTheInstalledNamesTable) {
+  LinkedPhone phone({"--link", "usb", "--usb-names", "descriptors"}, 2);
+  ASSERT_TRUE(phone.ready());
+  EXPECT_EQ(search(CONN_KIND_USB).outcome.result, 2);
+
+  const auto base = test::placeShippedPhoneNames(home());
+  reg::writeString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2", "BasePath", base.string());
+  const Search found = search(CONN_KIND_USB);
+  EXPECT_EQ(found.outcome.result, 1);
+  ASSERT_EQ(found.records.size(), 1u);
+  EXPECT_EQ(found.records[0].port, phone.com(1));
+  EXPECT_EQ(found.records[0].modem, phone.com(0));
+}
+
 TEST_F(SearchTest, TwoPhonesAreTwoRecordsEachWithItsOwnImeiAndObexPort) {
   LinkedPhone first({"--link", "usb", "--imei", "111111111111111"}, 2);
   ASSERT_TRUE(first.ready());

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "child_process.h"
+#include "orin/platform/devices.h"
 #include "test_home.h"
+#include "test_pty.h"
 
 namespace fs = std::filesystem;
 using orin::test::ChildProcess;
@@ -60,6 +62,20 @@ TEST_F(InstallTest, TheInstalledSuiteRunsWithoutTheBuildFolder) {
       EXPECT_EQ(fs::canonical(*library), fs::canonical(base / "lib" / "liborin_platform.so"));
   }
   EXPECT_GT(checked, 2);
+
+  // The udev rule and the phone names table are installed, and the table is
+  // read where it was put: a port it lists gets the driver's name.
+  EXPECT_TRUE(fs::exists(base / "udev" / "85-orin-phone.rules"));
+  orin::test::Pty pty;
+  orin::platform::VirtualDevice port{orin::platform::DeviceRole::Modem, pty.path(), "TAVO Mobile",
+                                     "TAVO Mobile", "USB 1-1"};
+  port.usb = {"0000", "0001", "01"};
+  std::string com;
+  ASSERT_TRUE(orin::platform::plugVirtualDevice(port, &com));
+  std::vector<orin::platform::DeviceInterface> modems;
+  orin::platform::presentDeviceInterfaces(orin::platform::kGuidModemInterface, modems);
+  ASSERT_EQ(modems.size(), 1u);
+  EXPECT_EQ(modems[0].friendlyName, "TAVO Mobile USB WMC Data Modem (" + com + ")");
 
   // The connection wizard starts and keeps running until it is stopped.
   const fs::path wizard = base / "Common" / "Linkstep";

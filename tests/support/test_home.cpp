@@ -44,6 +44,14 @@ std::string sourceDir() {
   return dir ? dir : ".";
 }
 
+std::filesystem::path placeShippedPhoneNames(const TempHome& home) {
+  const std::filesystem::path base = home.path() / "suite";
+  std::filesystem::create_directories(base / "udev");
+  std::filesystem::copy_file(sourceDir() + "/packaging/udev/orin-phone-names.conf",
+                             base / "udev" / "orin-phone-names.conf");
+  return base;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

@@ -44,6 +44,10 @@ std::string binDir();
 std::string program(const std::string& name);
 // The source tree (ORIN_SOURCE_DIR, set by CTest).
 std::string sourceDir();
+// Copies the phone names table shipped beside the udev rule to where
+// packaging/install puts it below the base folder home/suite, and returns
+// that folder; recording it as the suite's BasePath is left to the caller.
+std::filesystem::path placeShippedPhoneNames(const TempHome& home);
 // Reads a whole file; empty when missing.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);

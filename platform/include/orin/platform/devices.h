@@ -63,12 +63,22 @@ enum class DeviceRole {
   UsbDevice,   // a USB device: in the USB device interface class
 };
 
+// A USB port's vendor, product and interface number, in hex as lsusb and
+// sysfs show them; empty when the port is not on USB.
+struct UsbPortId {
+  std::string vendor, product, interface;
+};
+
 struct VirtualDevice {
   DeviceRole role = DeviceRole::SerialPort;
   std::string devicePath;   // the tty node of a port; any unique text for a USB device
   std::string name;         // friendly name; ports show it as "<name> (COMn)"
   std::string description;  // device description
   std::string location;     // location information; begin with "USB" for a USB port
+  // A port with a USB identity is named from the phone names table as a
+  // real one is; `name` is then what its descriptors say, kept when the
+  // table does not list it.
+  UsbPortId usb = {};
 };
 
 // Declares the device present for as long as this process lives (or until
