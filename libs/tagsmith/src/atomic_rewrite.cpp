@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "orin/platform/atomic_file.h"
 #include "orin/tagsmith/tagsmith.h"
 
 namespace orin::tagsmith {
@@ -81,6 +82,8 @@ int rewriteAtomically(const std::string& path, const std::function<int(const std
     if (synced.get() < 0 || ::fsync(synced.get()) != 0 ||
         ::rename(copy.c_str(), target.c_str()) != 0)
       result = TAGSMITH_WRITE_FAILED;
+    else
+      platform::syncFolder(folder.empty() ? "." : folder);  // the rename survives a power cut
   }
   if (result != TAGSMITH_OK) ::unlink(copy.c_str());
   return result;
