@@ -3,7 +3,9 @@
 // file store, whose answers are queued on the port's output. The phone's
 // faults apply: "slow" delays every answer, "vanish:N" sends half of the
 // N-th answer and pulls the phone out, "mute:N" answers nothing after the
-// N-th answer.
+// N-th answer; "halt" and "vanish" at a point (a request of one operation)
+// fall silent or pull the phone out there.
+#include <map>
 #include <memory>
 
 #include "obex_store.h"
@@ -25,11 +27,16 @@ class ObexPortService : public PortService {
 
  private:
   void answer(const std::vector<uint8_t>& bytes);
+  // True when the request being answered, the number-th of its operation,
+  // is the point.
+  bool reached(const std::optional<ObexPoint>& point, int number) const;
 
   std::shared_ptr<ObexStore> store_;
   Faults faults_;
   int answers_ = 0;
+  std::map<uint8_t, int> requests_;  // answered so far, by operation
   bool gone_ = false;
+  bool halted_ = false;
   PortOutput* out_ = nullptr;
   ObexSession session_;
 };

@@ -54,10 +54,12 @@ void ObexSession::onBytes(const uint8_t* data, size_t size) {
     if (!announced) return;
     if (*announced == 0 || *announced > kMaxPacket) {
       pending_.clear();
+      request_ = 0;
       session_->badPacket();
       return;
     }
     if (pending_.size() < *announced) return;
+    request_ = pending_[0];
     bool open = session_->onPacket(pending_.data(), *announced);
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(*announced));
     disconnected_ = !open;

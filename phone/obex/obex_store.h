@@ -79,12 +79,17 @@ class ObexSession {
   // Quiet time after which an unfinished packet is given up.
   static constexpr std::chrono::milliseconds kPacketGap{2000};
 
+  // The operation code of the request being answered, while `send` runs; 0
+  // for the answer to a packet that could not be framed.
+  uint8_t request() const { return request_; }
+
  private:
   std::function<void(const std::vector<uint8_t>&)> send_;
   ObexStore& store_;
   std::unique_ptr<StoreSession> session_;
   std::vector<uint8_t> pending_;
   bool disconnected_ = false;
+  uint8_t request_ = 0;
 };
 
 }  // namespace orin::phone

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "obex_codec.h"
 #include "personality_link.h"
 
 #include "store_options.h"
@@ -17,9 +18,32 @@ std::optional<int> parseCount(std::string_view text) {
   return value;
 }
 
-// "kind" or "kind:N"; false when the switch is unknown or its number is bad.
+// "OPERATION:N", the N-th (from 1) request of a named OBEX operation.
+std::optional<ObexPoint> parsePoint(std::string_view text) {
+  static constexpr std::pair<std::string_view, uint8_t> kOperations[] = {
+      {"connect", obex::kOpConnect}, {"disconnect", obex::kOpDisconnect}, {"put", obex::kOpPut},
+      {"get", obex::kOpGet},         {"setpath", obex::kOpSetPath},       {"action", obex::kOpAction}};
+  auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  auto number = parseCount(text.substr(colon + 1));
+  if (!number || *number == 0) return std::nullopt;
+  for (const auto& [name, code] : kOperations)
+    if (text.substr(0, colon) == name)
+      return ObexPoint{static_cast<uint8_t>(code & ~obex::kFinalBit), *number};
+  return std::nullopt;
+}
+
+// "kind", "kind:N" or "kind:OPERATION:N"; false when the switch is unknown or
+// its argument is bad.
 bool applyFault(const std::string& spec, Faults& faults) {
   auto colon = spec.find(':');
+  if (colon != std::string::npos && spec.find(':', colon + 1) != std::string::npos) {
+    auto point = parsePoint(std::string_view(spec).substr(colon + 1));
+    std::string kind = spec.substr(0, colon);
+    if (!point || (kind != "halt" && kind != "vanish")) return false;
+    (kind == "halt" ? faults.haltAt : faults.vanishAt) = point;
+    return true;
+  }
   std::string kind = spec.substr(0, colon);
   std::optional<int> number;
   if (colon != std::string::npos) {
@@ -99,7 +123,9 @@ std::string usage() {
   return "usage: orin-virtual-phone [--model TEXT] [--imei TEXT] [--fault FAULT]...\n"
          "       [--link usb|usb-modem|bluetooth] [--usb-names driver|descriptors]\n"
          "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N, hostile, noindex, mute:N,\n"
-         "        nulecho\n" +
+         "        nulecho, halt:OPERATION:N, vanish:OPERATION:N\n"
+         "        (OPERATION: connect, disconnect, put, get, setpath or action; N counts its\n"
+         "        requests from 1; halt falls silent there and prints \"halted\")\n" +
          std::string(kStoreUsage) +
          "Prints one line per port (COMn DEVICE DESCRIPTION) when ready; stop with SIGTERM.\n";
 }

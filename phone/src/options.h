@@ -1,6 +1,7 @@
 #pragma once
 // The virtual phone's command line.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,14 @@
 #include "obex_store.h"
 
 namespace orin::phone {
+
+// A point in the file store's exchange: the number-th request (from 1) of
+// one OBEX operation, counted from the phone's start. The operation is its
+// code without the final bit (PUT and GET have both forms).
+struct ObexPoint {
+  uint8_t operation = 0;
+  int number = 0;
+};
 
 // Ways the phone can be told to misbehave; several may be combined.
 struct Faults {
@@ -22,6 +31,8 @@ struct Faults {
   bool hostile = false;                   // the file store sends hostile names and bad packets
   bool noIndex = false;                   // the file store offers no media index
   std::optional<int> muteAfter{};         // after N OBEX answers, the file store falls silent
+  std::optional<ObexPoint> haltAt{};      // the file store falls silent there, says "halted"
+  std::optional<ObexPoint> vanishAt{};    // there, gone mid-answer
   bool echoNul = false;                   // echoes the NUL a command ends with
 };
 

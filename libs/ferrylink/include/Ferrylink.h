@@ -57,8 +57,9 @@ typedef uintptr_t FeryWindow;
  * cancels). */
 #define FERY_MSG_PROGRESS 0x8065
 /* The phone link ended: wParam = one of FERY_AGENT_*. lParam = 0. Posted to
- * the window given at Fery_Initalize when a call finds the link gone, and
- * while no call runs when the port hangs up (the phone is unplugged). */
+ * the window given at Fery_Initalize when a call finds the link of an open
+ * session gone, and while no call runs when the port hangs up (the phone is
+ * unplugged). A Fery_Connect that fails says so by its result only. */
 #define FERY_MSG_AGENT 0x87BB
 
 #define FERY_AGENT_LINE_LOST 101   /* the port closed: phone unplugged */

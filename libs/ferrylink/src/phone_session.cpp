@@ -1,5 +1,7 @@
 #include "phone_session.h"
 
+#include <utility>
+
 #include "ferry_debug.h"
 #include "local_files.h"
 #include "notifier.h"
@@ -50,7 +52,10 @@ void PhoneSession::close(int32_t reason) {
   watch_.stop();
   link_.reset();
   memories_.clear();
-  if (reason) {
+  // A connect that fails says so through its result alone, wherever the
+  // link broke: only a session that was open tells the agent it ended.
+  const bool wasOpen = std::exchange(open_, false);
+  if (reason && wasOpen) {
     debug("phone link ended (" + std::to_string(reason) + ")");
     Notifier::agentEnded(agentWindow_, reason);
   }
@@ -137,6 +142,7 @@ bool PhoneSession::open(int32_t port, int32_t transport, const std::atomic<bool>
     close(0);
     return false;
   }
+  open_ = true;
   return true;
 }
 

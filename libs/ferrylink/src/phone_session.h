@@ -44,7 +44,8 @@ class PhoneSession {
   bool open(int32_t port, int32_t transport, const std::atomic<bool>* cancel);
   // Says goodbye to the phone and ends the session.
   void disconnect();
-  // Ends the session; a non-zero FERY_AGENT_* reason is posted to the agent.
+  // Ends the session; a non-zero FERY_AGENT_* reason is posted to the agent
+  // when the session had been opened.
   void close(int32_t reason);
   // Watches the open link for a hang-up of its port; onHangUp is called on
   // the watching thread until it returns true. Ends with the session.
@@ -86,6 +87,7 @@ class PhoneSession {
   int32_t playlistMax_ = 0;
   bool mediaIndex_ = false;
   std::vector<Memory> memories_;
+  bool open_ = false;  // open() succeeded and nothing has closed it since
   LineWatch watch_;  // last: stopped before the link goes
 };
 
