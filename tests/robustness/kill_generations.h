@@ -1,6 +1,7 @@
 #pragma once
 // What the kill writer stores and how a reader recognises it: every value
 // is "gen-N", N the generation that wrote it.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,9 +20,16 @@ inline constexpr const char kShelfLatest[] = "Latest Songs";
 inline constexpr int kShelfSongs = 10000;
 inline constexpr const char kPlaylistFile[] = "songs.pls";
 inline constexpr int kPlaylistEntries = 2000;
+inline constexpr const char kTagFile[] = "song.mp3";
+inline constexpr uint64_t kTagSongBytes = 4 << 20;
 
 inline std::string profileKey(int i) { return "Key" + std::to_string(i); }
 inline std::string generationValue(int generation) { return "gen-" + std::to_string(generation); }
+// A comment whose length changes with the generation, so that every tag
+// write moves the audio within the file.
+inline std::string tagComment(int generation) {
+  return std::string(100 + (generation % 7) * 1500, static_cast<char>('a' + generation % 26));
+}
 
 // The generation a value names; nullopt for anything else.
 inline std::optional<int> generationOf(const std::string& value) {

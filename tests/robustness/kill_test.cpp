@@ -23,8 +23,10 @@
 #include "orin/platform/profile.h"
 #include "orin/platform/registry.h"
 #include "orin/shelfdb/shelfdb.h"
+#include "orin/tagsmith/tagsmith.h"
 #include "playlist_text.h"
 #include "settings/app_settings.h"
+#include "song_files.h"
 #include "test_home.h"
 
 namespace fs = std::filesystem;
@@ -166,6 +168,52 @@ TEST_F(KillTest, PlaylistFileIsOldOrNew) {
       folders.insert(entry.path.substr(0, entry.path.rfind('\\')));
     EXPECT_EQ(folders.size(), 1u) << "entries of two generations in one file";
   });
+}
+
+// The bytes after the ID3v2 tag: the audio.
+std::string audioOf(const std::string& bytes) {
+  if (bytes.size() < 10 || bytes.compare(0, 3, "ID3") != 0) return bytes;
+  size_t size = 0;
+  for (int i = 6; i < 10; ++i) size = (size << 7) | (static_cast<unsigned char>(bytes[i]) & 0x7f);
+  const size_t end = 10 + size + ((bytes[5] & 0x10) ? 10 : 0);
+  return end <= bytes.size() ? bytes.substr(end) : std::string();
+}
+
+TEST_F(KillTest, TagWritesLeaveTheOldSongOrTheNew) {
+  const fs::path song = folder() / kTagFile;
+  test::writeSong(song, {generationValue(0), "", "", "", 0, kTagSongBytes});
+  const std::string audio = audioOf(test::readFile(song.string()));
+  ASSERT_GT(audio.size(), kTagSongBytes / 2);
+  const std::string options = (folder() / "reader_options.ini").string();
+  test::writeFile(options, "[ID3TAG]\nID3V2_VERSION=4\n");
+  ASSERT_NE(InitializeTagsmithA(options.c_str()), 0);
+
+  killRepeatedly("tag", std::chrono::milliseconds(150), [&] {
+    TagsmithTagBlock block{};
+    ASSERT_EQ(ReadTagA(song.c_str(), TAGSMITH_KIND_MP3, &block, 0, TAGSMITH_ID3V2, 0), TAGSMITH_OK);
+    ASSERT_TRUE(block.title);
+    const auto generation = generationOf(block.title);
+    ASSERT_TRUE(generation) << "torn title " << block.title;
+    if (*generation > 0) {
+      ASSERT_TRUE(block.comment);
+      EXPECT_EQ(block.comment, tagComment(*generation)) << "title and comment of two writes";
+    }
+    EXPECT_TRUE(audioOf(test::readFile(song.string())) == audio) << "the audio changed";
+  });
+
+  // Copies that killed writers left are removed by the next write in the
+  // folder once they are old enough not to be a live writer's.
+  for (const auto& entry : fs::directory_iterator(folder()))
+    if (platform::isAtomicTemporaryName(entry.path().filename().string()))
+      fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::minutes(2));
+  TagsmithTagBlock block{};
+  block.track = block.year = -1;
+  block.title = "final";
+  ASSERT_EQ(WriteTagA(song.c_str(), TAGSMITH_KIND_MP3, &block, 0, TAGSMITH_ID3V2, 0), TAGSMITH_OK);
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder()))
+    if (entry.is_regular_file()) files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{kTagFile, "id3tag_options.ini", "reader_options.ini"}));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // once the first generation is complete. Every value written names its
 // generation, so a reader can tell old from new from torn.
 //
-//   orin-kill-writer profile|settings|registry|shelf|playlist FOLDER
+//   orin-kill-writer profile|settings|registry|shelf|playlist|tag FOLDER
+//
+// "tag" rewrites the tags of FOLDER/song.mp3, which must exist.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "orin/platform/profile.h"
 #include "orin/platform/registry.h"
 #include "orin/shelfdb/shelfdb.h"
+#include "orin/tagsmith/tagsmith.h"
 #include "playlist_text.h"
 #include "settings/app_settings.h"
 #include "kill_generations.h"
@@ -73,6 +76,24 @@ void writePlaylist(const fs::path& folder, int generation) {
   platform::writeFileAtomically(folder / kPlaylistFile, ferrylink::writePlaylistText(entries));
 }
 
+void writeTag(const fs::path& folder, int generation) {
+  static bool ready = false;
+  if (!ready) {
+    const std::string options = (folder / "id3tag_options.ini").string();
+    platform::writeFileAtomically(options, "[ID3TAG]\nID3V2_VERSION=3\n");
+    if (!InitializeTagsmithA(options.c_str())) std::exit(2);
+    ready = true;
+  }
+  const std::string title = generationValue(generation), comment = tagComment(generation);
+  TagsmithTagBlock block{};
+  block.track = block.year = -1;
+  block.title = title.c_str();
+  block.comment = comment.c_str();
+  const std::string song = (folder / kTagFile).string();
+  if (WriteTagA(song.c_str(), TAGSMITH_KIND_MP3, &block, 0, TAGSMITH_ID3V2, 0) != TAGSMITH_OK)
+    std::exit(3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +106,7 @@ int main(int argc, char** argv) {
     else if (mode == "registry") writeRegistry(generation);
     else if (mode == "shelf") writeShelf(folder, generation);
     else if (mode == "playlist") writePlaylist(folder, generation);
+    else if (mode == "tag") writeTag(folder, generation);
     else return 2;
     if (generation == 1) {
       std::puts("ready");

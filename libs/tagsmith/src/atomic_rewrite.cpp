@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sendfile.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -25,23 +25,20 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
 
  private:
   int fd_;
 };
 
-bool copyAll(int from, int to, off_t size) {
-  off_t offset = 0;
-  while (offset < size) {
-    ssize_t sent = ::sendfile(to, from, &offset, static_cast<size_t>(size - offset));
-    if (sent <= 0) return false;
+bool copyAll(int from, platform::AtomicFile& to) {
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!to.write(buffer, static_cast<size_t>(got))) return false;
   }
-  return true;
 }
 
 // The file the path names, with symbolic links resolved, so that a link to a
@@ -65,28 +62,17 @@ int rewriteAtomically(const std::string& path, const std::function<int(const std
   // A read-only song stays read-only, also for a user whom the system would let write it.
   if ((status.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return TAGSMITH_WRITE_FAILED;
 
-  std::string folder = target.substr(0, target.rfind('/') + 1);
-  std::string name = target.substr(target.rfind('/') + 1);
-  std::string copy = folder + "." + name + ".tagsmith-XXXXXX";
-  Fd out(::mkostemp(copy.data(), O_CLOEXEC));
-  if (out.get() < 0) return TAGSMITH_WRITE_FAILED;
-  bool made = copyAll(source.get(), out.get(), status.st_size) &&
-              ::fchmod(out.get(), status.st_mode & 07777) == 0;
-  if (made && ::fchown(out.get(), status.st_uid, status.st_gid) != 0) {
+  // The copy takes the song's permission bits when it is put in place; a
+  // copy that a killed writer left is removed by a later rewrite.
+  platform::ErrorCode error = platform::kErrorSuccess;
+  auto copy = platform::AtomicFile::begin(target, std::nullopt, error);
+  if (!copy || !copyAll(source.get(), *copy)) return TAGSMITH_WRITE_FAILED;
+  if (::lchown(copy->temporaryPath().c_str(), status.st_uid, status.st_gid) != 0) {
     // Not permitted for another owner: the copy stays ours, as any rewrite by this user would.
   }
-  made = made && out.close();
-  int result = made ? change(copy) : TAGSMITH_WRITE_FAILED;
-  if (result == TAGSMITH_OK) {
-    Fd synced(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
-    if (synced.get() < 0 || ::fsync(synced.get()) != 0 ||
-        ::rename(copy.c_str(), target.c_str()) != 0)
-      result = TAGSMITH_WRITE_FAILED;
-    else
-      platform::syncFolder(folder.empty() ? "." : folder);  // the rename survives a power cut
-  }
-  if (result != TAGSMITH_OK) ::unlink(copy.c_str());
-  return result;
+  int result = change(copy->temporaryPath().string());
+  if (result == TAGSMITH_OK && copy->commit() != platform::kErrorSuccess) result = TAGSMITH_WRITE_FAILED;
+  return result;  // a copy not put in place is removed with `copy`
 }
 
 }  // namespace orin::tagsmith

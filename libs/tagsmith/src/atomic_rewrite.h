@@ -12,7 +12,9 @@ namespace orin::tagsmith {
 // process may not write, is refused before anything is copied. Returns `change`'s result, or
 // TAGSMITH_NOT_MP3 / TAGSMITH_WRITE_FAILED when the file cannot be read or the
 // copy cannot be made or put in place; the original is then untouched and
-// the copy removed.
+// the copy removed. The copy is flushed before the rename and the folder
+// after it; a copy that a writer killed mid-way left is removed by a later
+// rewrite in the same folder.
 int rewriteAtomically(const std::string& path, const std::function<int(const std::string&)>& change);
 
 }  // namespace orin::tagsmith

@@ -45,6 +45,9 @@ class AtomicFile {
   ErrorCode commit();
 
   const std::filesystem::path& target() const { return target_; }
+  // The file being written, for a writer that must open it by name (a
+  // library that edits a copy in place). It is removed unless committed.
+  const std::filesystem::path& temporaryPath() const { return temporary_; }
 
  private:
   AtomicFile(std::filesystem::path target, std::filesystem::path temporary, int fd,
