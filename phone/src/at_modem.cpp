@@ -1,5 +1,7 @@
 #include "at_modem.h"
 
+#include <cstdio>
+
 #include "orin/platform/ascii_case.h"
 
 namespace orin::phone {
@@ -54,11 +56,18 @@ void AtModem::onLine(PortOutput& out, bool echoNul) {
   bool overlong = overlong_;
   line_.clear();
   overlong_ = false;
-  if (line.empty() || faults_.silent) return;
+  if (line.empty() || faults_.silent || halted_) return;
 
   std::string echo = echo_ ? line + "\r" + (echoNul ? std::string(1, '\0') : "") : "";
   std::string reply = echo + (overlong ? finalResult("ERROR") : answer(line));
   ++commands_;
+  if (faults_.haltAtCommand && commands_ == *faults_.haltAtCommand) {
+    // Read, never answered: a test kills the phone at a known command.
+    halted_ = true;
+    std::puts("halted");
+    std::fflush(stdout);
+    return;
+  }
   if (faults_.vanishAfter && commands_ > *faults_.vanishAfter) {
     // Pulled out half-way through the answer.
     deliver(reply.substr(0, reply.size() / 2), out);

@@ -43,6 +43,7 @@ class AtModem : public PortService {
   int errorReports_ = 0;  // AT+CMEE: 0 plain ERROR, 1 numeric, 2 verbose
   int commands_ = 0;
   bool gone_ = false;
+  bool halted_ = false;
 };
 
 }  // namespace orin::phone

@@ -63,6 +63,7 @@ bool applyFault(const std::string& spec, Faults& faults) {
   else if (kind == "slow" && number) faults.slow = std::chrono::milliseconds(*number);
   else if (kind == "vanish" && number) faults.vanishAfter = *number;
   else if (kind == "mute" && number) faults.muteAfter = *number;
+  else if (kind == "halt" && number && *number > 0) faults.haltAtCommand = *number;
   else return false;
   return true;
 }
@@ -123,9 +124,10 @@ std::string usage() {
   return "usage: orin-virtual-phone [--model TEXT] [--imei TEXT] [--fault FAULT]...\n"
          "       [--link usb|usb-modem|bluetooth] [--usb-names driver|descriptors]\n"
          "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N, hostile, noindex, mute:N,\n"
-         "        nulecho, halt:OPERATION:N, vanish:OPERATION:N\n"
+         "        nulecho, halt:N, halt:OPERATION:N, vanish:OPERATION:N\n"
          "        (OPERATION: connect, disconnect, put, get, setpath or action; N counts its\n"
-         "        requests from 1; halt falls silent there and prints \"halted\")\n" +
+         "        requests from 1, halt:N the AT commands; halt falls silent there and\n"
+         "        prints \"halted\")\n" +
          std::string(kStoreUsage) +
          "Prints one line per port (COMn DEVICE DESCRIPTION) when ready; stop with SIGTERM.\n";
 }

@@ -31,6 +31,7 @@ struct Faults {
   bool hostile = false;                   // the file store sends hostile names and bad packets
   bool noIndex = false;                   // the file store offers no media index
   std::optional<int> muteAfter{};         // after N OBEX answers, the file store falls silent
+  std::optional<int> haltAtCommand{};     // from the N-th AT command on, silent; says "halted"
   std::optional<ObexPoint> haltAt{};      // the file store falls silent there, says "halted"
   std::optional<ObexPoint> vanishAt{};    // there, gone mid-answer
   bool echoNul = false;                   // echoes the NUL a command ends with

@@ -1,23 +1,30 @@
 // The virtual phone killed with SIGKILL, or pulled out by its own "vanish",
-// at a known request of every step of a Ferrylink session. Each time the
-// call fails once, the port and every lock are let go, no half file stays on
-// either side, and a fresh phone on the same store connects at once.
+// at a known request of every step of a Ferrylink session, and killed at
+// every AT command of LinkCore's connection check. Each time the call fails
+// once, the port and every lock are let go, no half file stays on either
+// side, and a fresh phone connects at once.
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Ferrylink.h"
+#include "LinkCore.h"
 #include "orin/platform/atomic_file.h"
+#include "orin/platform/library.h"
+#include "orin/platform/profile.h"
+#include "orin/platform/registry.h"
 #include "orin/platform/window.h"
 #include "phone_process.h"
 #include "song_files.h"
 #include "test_home.h"
+#include "test_lines.h"
 
 namespace fs = std::filesystem;
 using namespace orin;
@@ -225,6 +232,81 @@ TEST_F(PhoneKillTest, EveryStepSurvivesThePhoneKilledOrPulledOut) {
     }
   }
   std::printf("%d kill points, each killed and vanished\n", round / 2);
+}
+
+// LinkCore's connection check (Conn_IsEnableConnected) with the phone killed
+// at its first AT command, then its second, and so on until the check no
+// longer reaches the command.
+TEST_F(PhoneKillTest, TheConnectionCheckSurvivesThePhoneKilledAtEveryCommand) {
+  platform::registry::writeString(platform::Hive::LocalMachine,
+                                  "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir",
+                                  home().path().string());
+  platform::ModuleHandle linkCore = platform::LoadLibrary(test::binDir() + "/LinkCore.dll");
+  ASSERT_NE(linkCore, nullptr);
+  auto check = reinterpret_cast<PFN_Conn_RecordArg>(
+      platform::GetProcAddress(linkCore, "Conn_IsEnableConnected"));
+  ASSERT_NE(check, nullptr);
+  test::LauncherWindow launcher;
+  ASSERT_TRUE(launcher.ready());
+  const std::string connInfo = home().file("Conninfo.ini");
+  auto registerPhone = [&](int port) {
+    for (const auto& [key, text] : std::vector<std::pair<const char*, std::string>>{
+             {"CONN_TRANS", "11"}, {"CONN_PHONE", "TAVO M100"}, {"CONN_DEVICE", "USB"},
+             {"CONN_PORT", "COM" + std::to_string(port)}, {"CONN_IMEI", "356938035643809"}})
+      platform::profile::writeString(connInfo, "CONNINFO", key, text);
+  };
+
+  int killed = 0;
+  for (int command = 1; command < 20; ++command) {
+    SCOPED_TRACE("killed at AT command " + std::to_string(command));
+    const size_t descriptors = openDescriptors(), threadCount = threads();
+    auto phone = std::make_unique<PhoneProcess>(
+        std::vector<std::string>{"halt:" + std::to_string(command)});
+    ASSERT_GT(phone->port(), 0);
+    const std::string device = phone->device();
+    registerPhone(phone->port());
+    const std::string record = test::readFile(connInfo);
+
+    std::atomic<bool> checked{false};
+    bool halted = false;
+    std::thread killer([&] {
+      while (!halted && !checked) {
+        auto line = phone->process().readLine(std::chrono::milliseconds(100));
+        halted = line && *line == "halted";
+      }
+      if (!halted) return;
+      ::kill(phone->process().pid(), SIGKILL);
+      phone->process().wait(std::chrono::seconds(30));
+    });
+    const int32_t result = check(nullptr);
+    checked = true;
+    killer.join();
+    if (!halted) {
+      // The check needs fewer commands: it ran to its end.
+      EXPECT_EQ(result, ATCM_RETURN_SUCCESS);
+      EXPECT_EQ(launcher.takeMessages(), std::vector<uint32_t>{CONN_MSG_CONNECTED_USB});
+      break;
+    }
+    ++killed;
+    EXPECT_EQ(result, ATCM_RETURN_NOANSWER);
+    EXPECT_EQ(launcher.takeMessages(), std::vector<uint32_t>{CONN_MSG_DISCONNECTED});
+    EXPECT_EQ(test::readFile(connInfo), record) << "a failed check changed the record";
+    phone.reset();
+    EXPECT_EQ(descriptorsOf(device), 0u);
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(threads(), threadCount);
+    EXPECT_TRUE(heldLocks().empty()) << heldLocks().front();
+
+    PhoneProcess fresh(std::vector<std::string>{});
+    ASSERT_GT(fresh.port(), 0);
+    registerPhone(fresh.port());
+    EXPECT_EQ(check(nullptr), ATCM_RETURN_SUCCESS);
+    EXPECT_EQ(launcher.takeMessages(), std::vector<uint32_t>{CONN_MSG_CONNECTED_USB});
+    if (HasFatalFailure()) break;
+  }
+  EXPECT_GT(killed, 0);
+  std::printf("connection check: killed at each of its %d AT commands\n", killed);
+  platform::FreeLibrary(linkCore);
 }
 
 }  // namespace

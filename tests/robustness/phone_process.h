@@ -16,31 +16,41 @@
 
 namespace orin::robustness {
 
-// An orin-virtual-phone with a file store; its OBEX port's COM number and
-// device once it is ready.
+// An orin-virtual-phone; the COM number and device of its last port once it
+// is ready: the OBEX port of a phone with a file store, else its modem port.
 class PhoneProcess {
  public:
-  PhoneProcess(const std::filesystem::path& store, const std::vector<std::string>& faults) {
-    std::vector<std::string> argv = {test::program("orin-virtual-phone"), "--store", store.string()};
-    for (const std::string& fault : faults) argv.insert(argv.end(), {"--fault", fault});
-    process_ = std::make_unique<test::ChildProcess>(argv);
-    // One line per port, "COMn DEVICE DESCRIPTION"; the OBEX port comes last.
-    for (int i = 0; i < 4; ++i) {
-      auto line = process_->readLine(std::chrono::seconds(60));
-      if (!line || line->rfind("COM", 0) != 0) break;
-      if (line->find("OBEX") == std::string::npos) continue;
-      port_ = std::stoi(line->substr(3));
-      const size_t device = line->find(' ') + 1;
-      device_ = line->substr(device, line->find(' ', device) - device);
-      break;
-    }
-  }
+  // A phone with a file store: a modem port and an OBEX port.
+  PhoneProcess(const std::filesystem::path& store, const std::vector<std::string>& faults)
+      : PhoneProcess(withFaults({"--store", store.string()}, faults), 2) {}
+  // A phone with a modem port only.
+  explicit PhoneProcess(const std::vector<std::string>& faults)
+      : PhoneProcess(withFaults({}, faults), 1) {}
 
   int port() const { return port_; }
   const std::string& device() const { return device_; }
   test::ChildProcess& process() { return *process_; }
 
  private:
+  PhoneProcess(const std::vector<std::string>& args, int ports) {
+    std::vector<std::string> argv = {test::program("orin-virtual-phone")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    process_ = std::make_unique<test::ChildProcess>(argv);
+    // One line per port: "COMn DEVICE DESCRIPTION".
+    for (int i = 0; i < ports; ++i) {
+      auto line = process_->readLine(std::chrono::seconds(60));
+      if (!line || line->rfind("COM", 0) != 0) return;
+      const size_t device = line->find(' ') + 1;
+      port_ = std::stoi(line->substr(3));
+      device_ = line->substr(device, line->find(' ', device) - device);
+    }
+  }
+  static std::vector<std::string> withFaults(std::vector<std::string> args,
+                                             const std::vector<std::string>& faults) {
+    for (const std::string& fault : faults) args.insert(args.end(), {"--fault", fault});
+    return args;
+  }
+
   std::unique_ptr<test::ChildProcess> process_;
   int port_ = -1;
   std::string device_;
