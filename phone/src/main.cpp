@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     fputs("orin-virtual-phone: cannot watch for stop signals\n", stderr);
     return 1;
   }
-  VirtualPhone phone(loop, options->faults);
+  VirtualPhone phone(loop, options->faults, options->imei);
   if (!phone.plugIn(linkPorts(*options), error)) {
     fprintf(stderr, "orin-virtual-phone: %s\n", error.c_str());
     return 1;

@@ -14,6 +14,8 @@ constexpr size_t kFloodChunk = 128;
 constexpr std::chrono::milliseconds kDrainCheck(10);
 constexpr int kDrainChecks = 200;
 constexpr std::chrono::milliseconds kQuietTick(250);
+// Numbers below are left to built-in ports.
+constexpr int kFirstComNumber = 3;
 
 // Line noise without letters, so it never reads as a result code.
 std::string garbage() {
@@ -158,7 +160,8 @@ class VirtualPhone::Port {
   bool hungUp_ = false;
 };
 
-VirtualPhone::VirtualPhone(EventLoop& loop, Faults faults) : loop_(loop), faults_(std::move(faults)) {}
+VirtualPhone::VirtualPhone(EventLoop& loop, Faults faults, std::string serialNumber)
+    : loop_(loop), faults_(std::move(faults)), serialNumber_(std::move(serialNumber)) {}
 
 VirtualPhone::~VirtualPhone() { unplug(); }
 
@@ -181,7 +184,8 @@ bool VirtualPhone::plugIn(PortSpec spec, std::string& error) {
     return false;
   }
   platform::ErrorCode code = platform::kErrorSuccess;
-  auto name = platform::ComNameClaim::claim(pty->devicePath(), code);
+  const std::string identity = "VIRTUAL\\" + spec.description + "\\" + serialNumber_;
+  auto name = platform::ComNameClaim::claim(pty->devicePath(), code, kFirstComNumber, identity);
   if (!name) {
     error = "no COM name for " + pty->devicePath() + " (error " + std::to_string(code) + ")";
     return false;

@@ -17,7 +17,9 @@ namespace orin::phone {
 
 class VirtualPhone {
  public:
-  VirtualPhone(EventLoop& loop, Faults faults);
+  // `serialNumber` stands for the USB serial number: the phone's ports keep
+  // their COM numbers from one run to the next, as a real phone's do.
+  VirtualPhone(EventLoop& loop, Faults faults, std::string serialNumber);
   ~VirtualPhone();
   VirtualPhone(const VirtualPhone&) = delete;
   VirtualPhone& operator=(const VirtualPhone&) = delete;
@@ -39,6 +41,7 @@ class VirtualPhone {
 
   EventLoop& loop_;
   Faults faults_;
+  std::string serialNumber_;
   std::vector<std::unique_ptr<Port>> ports_;
 };
 

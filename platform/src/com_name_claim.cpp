@@ -1,39 +1,21 @@
-// COM-number claims: an flock per number marks its holder, SERIALCOMM
-// records the name.
+// COM-number claims: a held lock marks the number, SERIALCOMM records the
+// name, the number database remembers it for the device.
 #include "orin/platform/com_name_claim.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <filesystem>
 #include <vector>
 
+#include "com_numbers.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
-#include "safe_open.h"
 
 namespace orin::platform {
 
 namespace {
-
-constexpr int kComNumbersTried = 256;
-
-std::string lockFileContent(int fd) {
-  std::string text(PATH_MAX, '\0');
-  ssize_t n = pread(fd, text.data(), text.size(), 0);
-  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return text;
-}
-
-bool setLockFileContent(int fd, const std::string& text) {
-  return ftruncate(fd, 0) == 0 &&
-         pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
-}
 
 // Device paths that SERIALCOMM maps to COM number n.
 std::vector<std::string> devicesNamed(int n) {
@@ -46,15 +28,10 @@ std::vector<std::string> devicesNamed(int n) {
 // Takes number n when its lock is free and SERIALCOMM either does not use it
 // or uses it only for the device that the lock's last holder recorded (a
 // holder that died without cleaning up). The lock descriptor, or -1.
-int takeNumber(const std::filesystem::path& lockDir, int n) {
-  auto lockPath = lockDir / ("COM" + std::to_string(n) + ".lock");
-  int fd = detail::openOwnFile(lockPath, O_RDWR | O_CREAT);
+int takeNumber(int n) {
+  int fd = detail::lockComNumber(n);
   if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  const std::string previousHolder = lockFileContent(fd);
+  const std::string previousHolder = detail::lockedDevice(fd);
   std::vector<std::string> users = devicesNamed(n);
   bool foreign = std::any_of(users.begin(), users.end(), [&](const std::string& device) {
     return previousHolder.empty() || device != previousHolder;
@@ -70,27 +47,24 @@ int takeNumber(const std::filesystem::path& lockDir, int n) {
 }  // namespace
 
 std::unique_ptr<ComNameClaim> ComNameClaim::claim(const std::string& devicePath, ErrorCode& error,
-                                                  int first) {
-  const auto runtime = privateRuntimeDir();
-  if (!runtime) {
+                                                  int first, const std::string& identity) {
+  if (!privateRuntimeDir()) {
     error = kErrorAccessDenied;
     return nullptr;
   }
-  const auto lockDir = *runtime / "serialcomm";
-  std::error_code ignored;
-  std::filesystem::create_directories(lockDir, ignored);
-  for (int n = std::max(first, 1); n < first + kComNumbersTried; ++n) {
-    int fd = takeNumber(lockDir, n);
+  for (int n : detail::comNumberCandidates(identity, first)) {
+    int fd = takeNumber(n);
     if (fd < 0) continue;
     std::string name = "COM" + std::to_string(n);
-    error = setLockFileContent(fd, devicePath)
+    error = detail::setLockedDevice(fd, devicePath)
                 ? registry::writeString(Hive::LocalMachine, kSerialCommKey, devicePath, name)
                 : errorFromErrno(errno);
     if (error != kErrorSuccess) {
-      setLockFileContent(fd, "");
+      detail::setLockedDevice(fd, "");
       ::close(fd);
       return nullptr;
     }
+    detail::rememberComNumber(identity, n);
     return std::unique_ptr<ComNameClaim>(new ComNameClaim(fd, std::move(name), devicePath));
   }
   error = kErrorNoMoreItems;
@@ -100,7 +74,7 @@ std::unique_ptr<ComNameClaim> ComNameClaim::claim(const std::string& devicePath,
 ComNameClaim::~ComNameClaim() {
   if (registry::readString(Hive::LocalMachine, kSerialCommKey, path_) == name_)
     registry::deleteValue(Hive::LocalMachine, kSerialCommKey, path_);
-  setLockFileContent(lockFd_, "");
+  detail::setLockedDevice(lockFd_, "");
   ::close(lockFd_);
 }
 

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 
+#include "com_numbers.h"
 #include "devices_sources.h"
 #include "safe_open.h"
 #include "orin/platform/ascii_case.h"
@@ -24,8 +26,10 @@ namespace {
 
 using devices::PresentDevice;
 
-// The device paths whose SERIALCOMM values this module gave out, so that
-// they are withdrawn when the device goes, even while its node still exists.
+// The device paths whose SERIALCOMM values this module gave out, with the
+// identity of the device each was given to, so that a value is withdrawn
+// when its device goes, even while its node still exists, and when another
+// device has taken the node.
 constexpr const char* kAssignedKey = "SOFTWARE\\Orin Platform\\Device Setup\\Assigned Ports";
 
 // Numbers below are left to built-in ports, as Windows does.
@@ -69,58 +73,75 @@ ErrorCode gatherDevices(Present& out) {
   return devices::virtualDevices(out.all);
 }
 
-void removeStaleValues(const std::set<std::string>& present) {
+ErrorCode gatherPorts(Present& out) {
+  out.hardware = devices::hardwarePorts();
+  out.all = out.hardware;
+  return devices::virtualDevices(out.all);
+}
+
+// True when a claim made the value and its holder has died: the number's
+// lock is free and still names the device.
+bool leftByDeadClaim(const RegValue& value) {
+  const auto number = comNumber(value.text);
+  if (!number) return false;
+  detail::UniqueFd lock(detail::lockComNumber(*number));
+  return lock.valid() && detail::lockedDevice(lock.get()) == value.name;
+}
+
+// Removes the values of ports that are gone (a node that vanished, a port
+// this module numbered, a claim whose holder died) and of nodes that another
+// device has taken since they were numbered.
+void removeStaleValues(const std::map<std::string, const PresentDevice*>& present) {
+  std::set<std::string> withdrawn;
   for (const auto& value : registry::values(Hive::LocalMachine, kSerialCommKey)) {
-    if (value.name.empty() || value.name[0] != '/' || present.count(value.name)) continue;
-    const bool assigned = registry::readString(Hive::LocalMachine, kAssignedKey, value.name).has_value();
-    if (assigned || !nodeExists(value.name))
+    if (value.name.empty() || value.name[0] != '/') continue;
+    const auto assignedTo = registry::readString(Hive::LocalMachine, kAssignedKey, value.name);
+    const auto device = present.find(value.name);
+    const bool stale = device == present.end()
+                           ? assignedTo || !nodeExists(value.name) || leftByDeadClaim(value)
+                           : assignedTo && *assignedTo != device->second->identity;
+    if (stale) {
       registry::deleteValue(Hive::LocalMachine, kSerialCommKey, value.name);
+      withdrawn.insert(value.name);
+    }
   }
   for (const auto& value : registry::values(Hive::LocalMachine, kAssignedKey)) {
-    if (!present.count(value.name)) registry::deleteValue(Hive::LocalMachine, kAssignedKey, value.name);
+    if (!present.count(value.name) || withdrawn.count(value.name))
+      registry::deleteValue(Hive::LocalMachine, kAssignedKey, value.name);
   }
 }
 
-// Gives the port the lowest number from 3 up that no SERIALCOMM value uses
-// and no ComNameClaim holds. The number's lock is held while the value is
+// Gives the port the number remembered for its device, or else the lowest
+// number from 3 up that no SERIALCOMM value uses, no ComNameClaim holds and
+// no other device has had. The number's lock is held while the value is
 // written and left empty, so a claim never takes the number over.
-void assignNumber(const std::string& devicePath) {
+void assignNumber(const PresentDevice& port) {
   std::set<int> used;
   for (const auto& value : registry::values(Hive::LocalMachine, kSerialCommKey)) {
     if (auto n = comNumber(value.text)) used.insert(*n);
   }
-  const auto runtime = privateRuntimeDir();
-  if (!runtime) return;
-  const auto lockDir = *runtime / "serialcomm";
-  std::error_code ignored;
-  std::filesystem::create_directories(lockDir, ignored);
-  for (int n = kFirstComNumber; n < kFirstComNumber + 256; ++n) {
+  for (int n : detail::comNumberCandidates(port.identity, kFirstComNumber)) {
     if (used.count(n)) continue;
-    const auto lockPath = lockDir / ("COM" + std::to_string(n) + ".lock");
-    int fd = detail::openOwnFile(lockPath, O_RDWR | O_CREAT);
-    if (fd < 0) continue;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      close(fd);
-      continue;
-    }
+    detail::UniqueFd lock(detail::lockComNumber(n));
+    if (!lock.valid()) continue;
     const std::string com = "COM" + std::to_string(n);
-    registry::writeString(Hive::LocalMachine, kSerialCommKey, devicePath, com);
-    registry::writeString(Hive::LocalMachine, kAssignedKey, devicePath, com);
-    close(fd);
+    registry::writeString(Hive::LocalMachine, kSerialCommKey, port.devicePath, com);
+    registry::writeString(Hive::LocalMachine, kAssignedKey, port.devicePath, port.identity);
+    detail::rememberComNumber(port.identity, n);
     return;
   }
 }
 
 void syncSerialCommWith(const Present& present) {
   SerialCommLock lock;
-  std::set<std::string> paths;
+  std::map<std::string, const PresentDevice*> ports;
   for (const auto& device : present.all) {
-    if (isPort(device)) paths.insert(device.devicePath);
+    if (isPort(device)) ports.emplace(device.devicePath, &device);
   }
-  removeStaleValues(paths);
+  removeStaleValues(ports);
   for (const auto& device : present.hardware) {
     if (isPort(device) && !registry::readString(Hive::LocalMachine, kSerialCommKey, device.devicePath))
-      assignNumber(device.devicePath);
+      assignNumber(device);
   }
 }
 
@@ -198,7 +219,7 @@ ErrorCode presentDeviceInterfaces(std::string_view classGuid, std::vector<Device
 
 void syncSerialComm() {
   Present present;
-  if (gatherDevices(present) == kErrorSuccess) syncSerialCommWith(present);
+  if (gatherPorts(present) == kErrorSuccess) syncSerialCommWith(present);
 }
 
 }  // namespace orin::platform

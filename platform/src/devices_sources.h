@@ -20,10 +20,22 @@ struct PresentDevice {
   std::string physicalObjectName;
   // The same for every function of one physical device (empty when unknown).
   std::string container;
+  // What names a hardware port for good, whatever node it gets: the key of
+  // its COM number.
+  std::string identity;
 };
 
 // Real hardware through libudev; empty when udev is not available.
 std::vector<PresentDevice> hardwareDevices();
+// The serial ports of the real hardware alone: the cheap part of the scan.
+std::vector<PresentDevice> hardwarePorts();
+
+// The identity of one interface of a USB device, as Windows names a device
+// instance: "USB\VID_vvvv&PID_pppp&MI_ii\<serial number>", or with
+// "PORT_<USB path>" when the device has no serial number. Empty when the
+// facts are missing.
+std::string usbPortIdentity(const std::string& vendor, const std::string& product, const std::string& serial,
+                            const std::string& usbPath, const std::string& interface);
 
 // The Bluetooth controllers in the class folder (/sys/class/bluetooth) that
 // are not on USB (UART, SDIO, ...), as Bluetooth radios in the USB device

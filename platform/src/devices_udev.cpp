@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -36,12 +37,19 @@ bool startsWith(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Calls `visit` for every device of the subsystem (and device type, if any).
+// The serial ttys that can lead to a phone; matching them by name keeps the
+// scan from looking at every console and built-in port.
+constexpr const char* kPortNames[] = {"ttyACM*", "ttyUSB*", "rfcomm*"};
+
+// Calls `visit` for every device of the subsystem (and device type, if any)
+// whose name matches one of the patterns (any name without patterns).
 template <typename Visit>
-void forEachDevice(udev* context, const char* subsystem, const char* devtype, Visit visit) {
+void forEachDevice(udev* context, const char* subsystem, const char* devtype,
+                   std::span<const char* const> names, Visit visit) {
   EnumeratePtr enumerate(udev_enumerate_new(context));
   if (!enumerate) return;
   udev_enumerate_add_match_subsystem(enumerate.get(), subsystem);
+  for (const char* name : names) udev_enumerate_add_match_sysname(enumerate.get(), name);
   if (udev_enumerate_scan_devices(enumerate.get()) < 0) return;
   udev_list_entry* entry;
   udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
@@ -73,6 +81,8 @@ void addTty(udev_device* tty, const std::vector<PhonePortName>& phoneNames, std:
     device.name = "Standard Serial over Bluetooth link";
     device.description = "Bluetooth Serial Port";
     device.location = "Bluetooth";
+    // An rfcomm number is the user's binding of one remote device.
+    device.identity = "BLUETOOTH\\" + sysname;
     out.push_back(device);
     return;
   }
@@ -91,6 +101,10 @@ void addTty(udev_device* tty, const std::vector<PhonePortName>& phoneNames, std:
   device.description = name;
   device.location = std::string("USB ") + (usb ? udev_device_get_sysname(usb) : sysname.c_str());
   if (usb) device.container = udev_device_get_syspath(usb);
+  device.identity = usbPortIdentity(attribute(usb, "idVendor"), attribute(usb, "idProduct"),
+                                    attribute(usb, "serial"), usb ? udev_device_get_sysname(usb) : "",
+                                    attribute(interface, "bInterfaceNumber"));
+  if (device.identity.empty()) device.identity = device.devicePath;
   out.push_back(device);
 }
 
@@ -150,13 +164,32 @@ std::vector<PresentDevice> nonUsbBluetoothRadios(const std::filesystem::path& cl
   return out;
 }
 
-std::vector<PresentDevice> hardwareDevices() {
+std::string usbPortIdentity(const std::string& vendor, const std::string& product, const std::string& serial,
+                            const std::string& usbPath, const std::string& interface) {
+  if (vendor.empty() || product.empty() || interface.empty()) return {};
+  // Without a serial number only the USB socket tells two such devices apart.
+  const std::string instance = serial.empty() ? "PORT_" + usbPath : serial;
+  if (instance == "PORT_") return {};
+  return "USB\\VID_" + vendor + "&PID_" + product + "&MI_" + interface + "\\" + instance;
+}
+
+std::vector<PresentDevice> hardwarePorts() {
   std::vector<PresentDevice> out;
   UdevPtr context(udev_new());
   if (!context) return out;
   const auto phoneNames = installedPhonePortNames();
-  forEachDevice(context.get(), "tty", nullptr, [&](udev_device* d) { addTty(d, phoneNames, out); });
-  forEachDevice(context.get(), "usb", "usb_device",
+  forEachDevice(context.get(), "tty", nullptr, kPortNames, [&](udev_device* d) { addTty(d, phoneNames, out); });
+  std::sort(out.begin(), out.end(), [](const PresentDevice& a, const PresentDevice& b) {
+    return a.devicePath < b.devicePath;
+  });
+  return out;
+}
+
+std::vector<PresentDevice> hardwareDevices() {
+  std::vector<PresentDevice> out = hardwarePorts();
+  UdevPtr context(udev_new());
+  if (!context) return out;
+  forEachDevice(context.get(), "usb", "usb_device", {},
                 [&](udev_device* d) { addUsbDevice(context.get(), d, out); });
   std::stable_sort(out.begin(), out.end(), [](const PresentDevice& a, const PresentDevice& b) {
     return a.devicePath < b.devicePath;

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "orin/platform/ascii_case.h"
+#include "orin/platform/devices.h"
 #include "orin/platform/registry.h"
 
 namespace orin::platform {
@@ -105,6 +106,10 @@ std::optional<std::string> resolvePortName(const std::string& name) {
 }
 
 std::unique_ptr<SerialPort> SerialPort::open(const std::string& name, ErrorCode& error) {
+  // The map may be older than the devices present (a device replugged or
+  // swapped, a machine restarted since): a COM name must lead to the device
+  // that holds the number now.
+  if (comNumber(name)) syncSerialComm();
   auto path = resolvePortName(name);
   if (!path) {
     error = kErrorFileNotFound;

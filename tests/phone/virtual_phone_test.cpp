@@ -10,10 +10,12 @@
 
 #include "child_process.h"
 #include "orin/platform/atomic_file.h"
+#include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/process.h"
 #include "orin/platform/serial.h"
 #include "test_home.h"
+#include "test_pty.h"
 
 namespace orin::phone {
 namespace {
@@ -200,6 +202,49 @@ TEST_F(VirtualPhoneTest, PhonesGetTheirOwnNamesAndRemoveThemOnSigterm) {
   EXPECT_EQ(serialComm(b.device), "COM4");
   ReadyPort c = start(first);
   EXPECT_EQ(c.comName, "COM3");
+}
+
+// A phone's ports keep their numbers as a real phone's do: its serial number
+// (the IMEI here) names it, whatever node it is given.
+TEST_F(VirtualPhoneTest, APhoneGetsItsNumberBackAndNoOtherPhoneIsGivenIt) {
+  const std::vector<std::string> phoneA = {"--imei", "351111111111111"};
+  const std::vector<std::string> phoneB = {"--imei", "352222222222222"};
+  std::unique_ptr<ChildProcess> a, b;
+  ASSERT_EQ(start(a, phoneA).comName, "COM3");
+  a->stop();
+  // Plugged in while phone A is away, most likely on the node A had.
+  ReadyPort other = start(b, phoneB);
+  EXPECT_EQ(other.comName, "COM4");
+  ReadyPort again = start(a, phoneA);
+  EXPECT_EQ(again.comName, "COM3");
+  EXPECT_EQ(serialComm(other.device), "COM4");
+  auto port = openPort("COM3");
+  ASSERT_TRUE(port);
+  EXPECT_EQ(converse(*port, "AT+CGSN\r"), "AT+CGSN\r\r\n351111111111111\r\n\r\nOK\r\n");
+}
+
+// After a restart the map can still give a number to a node that another
+// device has now: it is brought in step before a COM name is opened.
+TEST_F(VirtualPhoneTest, AComNameNeverLeadsToTheNodeAStaleMapNames) {
+  const std::vector<std::string> phoneA = {"--imei", "351111111111111"};
+  std::unique_ptr<ChildProcess> phone;
+  ASSERT_EQ(start(phone, phoneA).comName, "COM3");
+  phone->stop();
+  // What a holder of COM3 that went down with the machine leaves behind,
+  // naming a node that leads elsewhere now.
+  test::Pty elsewhere;
+  platform::registry::writeString(platform::Hive::LocalMachine, platform::kSerialCommKey, elsewhere.path(),
+                                  "COM3");
+  test::writeFile((platform::runtimeDir() / "serialcomm" / "COM3.lock").string(), elsewhere.path());
+  ErrorCode error = 0;
+  EXPECT_FALSE(SerialPort::open("COM3", error));
+  EXPECT_EQ(error, platform::kErrorFileNotFound);
+  EXPECT_FALSE(serialComm(elsewhere.path()));
+  ReadyPort back = start(phone, phoneA);
+  EXPECT_EQ(back.comName, "COM3");
+  auto port = openPort("COM3");
+  ASSERT_TRUE(port);
+  EXPECT_EQ(port->devicePath(), back.device);
 }
 
 TEST_F(VirtualPhoneTest, AnswerInPiecesIsWholeOnTheLine) {

@@ -10,14 +10,17 @@ namespace orin::platform {
 // A COM name that a device (a virtual phone's port) holds in SERIALCOMM for
 // as long as the object lives. Holders mark their numbers with an flock on
 // runtimeDir()/serialcomm/COMn.lock, so two devices never get one number and
-// a number left behind by a holder that died is given out again.
+// a number left behind by a holder that died is given out again. A device
+// with a stable identity gets the number it had before, and its number is
+// never given to another device.
 class ComNameClaim {
  public:
-  // Records the device under the lowest COM number from `first` up that no
-  // other device and no live holder uses. nullptr with `error` set when the
+  // Records the device under the number remembered for `identity` if that
+  // is free, else under the lowest COM number from `first` up that no other
+  // device uses, holds or has had. nullptr with `error` set when the
   // registry store cannot be written or no number is free.
   static std::unique_ptr<ComNameClaim> claim(const std::string& devicePath, ErrorCode& error,
-                                             int first = 3);
+                                             int first = 3, const std::string& identity = {});
   // Removes the SERIALCOMM value again.
   ~ComNameClaim();
   ComNameClaim(const ComNameClaim&) = delete;

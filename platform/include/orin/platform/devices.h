@@ -12,10 +12,13 @@
 // Every serial port present has a COM number in the SERIALCOMM map of the
 // registry store (value name = the device path, data = "COMn"). A virtual
 // port holds its number through a ComNameClaim of the declaring process.
-// A hardware port is given the lowest free number from COM3 up when it is
-// first seen and keeps it while it is present; its value is withdrawn when
-// it goes. Values whose device node has vanished are removed; other values
-// are left alone.
+// A hardware port gets the number remembered for its device (USB vendor,
+// product, serial number or USB socket, and interface; an rfcomm binding),
+// or else the lowest number from COM3 up that is free and that no other
+// device has had, and keeps it while it is present. Its value is withdrawn
+// when it goes or when another device has taken its node. Values whose
+// device node has vanished, or that a claim left behind when its holder
+// died, are removed; other values are left alone.
 #include <sys/types.h>
 
 #include <memory>

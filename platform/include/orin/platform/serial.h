@@ -36,9 +36,10 @@ std::optional<std::string> resolvePortName(const std::string& name);
 
 class SerialPort {
  public:
-  // Opens the port for reading and writing, exclusively, non-blocking.
-  // nullptr on failure with `error` set (kErrorAccessDenied when another
-  // process holds the port).
+  // Opens the port for reading and writing, exclusively, non-blocking. A
+  // COM name is resolved after SERIALCOMM is brought in step with the ports
+  // present (syncSerialComm). nullptr on failure with `error` set
+  // (kErrorAccessDenied when another process holds the port).
   static std::unique_ptr<SerialPort> open(const std::string& name, ErrorCode& error);
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
