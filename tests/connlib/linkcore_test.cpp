@@ -2,6 +2,7 @@
 // the test's home, checking the virtual phone over a real line.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,12 +14,14 @@
 
 #include "LinkCore.h"
 #include "orin/platform/library.h"
+#include "orin/platform/paths.h"
 #include "orin/platform/profile.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
 #include "test_home.h"
 #include "test_lines.h"
 #include "test_permissions.h"
+#include "test_pty.h"
 
 namespace {
 
@@ -425,6 +428,32 @@ TEST_F(LinkCoreTest, PortWithoutPermissionCannotBeOpened) {
   const std::string reason = "[LINKCORE] Cannot open " + phone.portName() + " (" + device + "): permission denied\n";
   EXPECT_EQ(debugLog(), reason + kConnectFailed + "[LINKCORE] Launcher Not Found\n" + reason + kConnectFailed +
                             "[LINKCORE] Launcher Not Found\n");
+}
+
+// After a restart the COM map can still give the recorded number to a node
+// that leads elsewhere now: the check brings the map in step first, so the
+// IMEI query never goes there, and finds the phone once it is back.
+TEST_F(LinkCoreTest, CheckAfterARestartFollowsThePhoneNotAStaleComMap) {
+  const std::vector<std::string> phoneA = {"--imei", "351111111111111"};
+  std::string recorded;
+  {
+    PhoneProcess phone(phoneA);
+    ASSERT_TRUE(phone.ready());
+    recorded = phone.portName();
+  }
+  registerPhone(recorded, "351111111111111");
+  // What a holder of the number that went down with the machine leaves.
+  orin::test::Pty elsewhere;
+  platform::registry::writeString(platform::Hive::LocalMachine, platform::kSerialCommKey, elsewhere.path(),
+                                  recorded);
+  orin::test::writeFile((platform::runtimeDir() / "serialcomm" / (recorded + ".lock")).string(), elsewhere.path());
+  EXPECT_EQ(api_.divisionDevice(), ATCM_RETURN_PORTFAIL);
+  pollfd written{elsewhere.master(), POLLIN, 0};
+  EXPECT_EQ(poll(&written, 1, 0), 0) << "the check wrote to the stale node";
+  PhoneProcess back(phoneA);
+  ASSERT_TRUE(back.ready());
+  EXPECT_EQ(back.portName(), recorded);
+  EXPECT_EQ(api_.divisionDevice(), ATCM_RETURN_SUCCESS);
 }
 
 TEST_F(LinkCoreTest, FailedQueriesReportNoAnswerOrTheirOwnResult) {
