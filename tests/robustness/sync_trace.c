@@ -66,21 +66,17 @@ static void recordRename(int fromDir, const char* from, int toDir, const char* t
   record(line);
 }
 
-int fsync(int fd) {
-  static int (*next)(int);
-  if (!next) next = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+/* The real `name` (fsync or fdatasync) on fd, recorded when it succeeds. */
+static int syncAndRecord(const char* name, int fd) {
+  int (*next)(int) = (int (*)(int))dlsym(RTLD_NEXT, name);
   int result = next(fd);
   if (result == 0) recordSync(fd);
   return result;
 }
 
-int fdatasync(int fd) {
-  static int (*next)(int);
-  if (!next) next = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
-  int result = next(fd);
-  if (result == 0) recordSync(fd);
-  return result;
-}
+int fsync(int fd) { return syncAndRecord("fsync", fd); }
+
+int fdatasync(int fd) { return syncAndRecord("fdatasync", fd); }
 
 int rename(const char* from, const char* to) {
   static int (*next)(const char*, const char*);
