@@ -1,39 +1,72 @@
 #include "orin/common/orin_base_dialog.h"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
+#include <utility>
+#include <vector>
 
 #include "orin/common/win_messages.h"
+
+static void initCommonSkin() { Q_INIT_RESOURCE(common_skin); }
 
 namespace orin::common {
 
 namespace {
 
+// Colours are the skin palette's roles (see skin_palette.h).
 const char* const kSkinStyleSheet = R"(
-QDialog { background: #f3f6fa; }
-QLabel { color: #1d2733; }
-QPushButton {
-  min-width: 76px; min-height: 24px; padding: 3px 14px;
-  border: 1px solid #8ea6c4; border-radius: 4px; color: #1d2733;
-  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #dfe8f3);
+QDialog { background: @window; }
+QLabel { color: @text; }
+QPushButton { min-width: 76px; min-height: 24px; padding: 3px 14px; }
+QToolButton { padding: 3px 8px; }
+QPushButton, QToolButton {
+  border: 1px solid @border; border-radius: 4px; color: @text;
+  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @buttonTop, stop:1 @buttonBottom);
 }
-QPushButton:hover { border-color: #3b78c2; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #cfe0f5); }
-QPushButton:pressed { background: #c2d6ef; }
-QPushButton:default { border: 2px solid #3b78c2; }
-QPushButton:disabled { color: #9aa5b1; border-color: #c7d0da; background: #eef1f5; }
-QLineEdit { border: 1px solid #8ea6c4; border-radius: 3px; padding: 3px; background: white; }
-QRadioButton, QCheckBox { color: #1d2733; spacing: 8px; }
+QPushButton:hover, QToolButton:hover {
+  border-color: @accent;
+  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @buttonTop, stop:1 @buttonHoverBottom);
+}
+QPushButton:pressed, QToolButton:pressed { background: @pressed; }
+QPushButton:checked, QToolButton:checked { background: @pressed; border: 1px solid @accent; }
+QPushButton:default { border: 2px solid @accent; }
+QPushButton:disabled, QToolButton:disabled { color: @mutedText; border-color: @disabledBorder; background: @disabledBackground; }
+QLineEdit { border: 1px solid @border; border-radius: 3px; padding: 3px; background: @panel; color: @text; }
+QLineEdit:disabled { background: @disabledBackground; color: @mutedText; }
+QRadioButton, QCheckBox { color: @text; spacing: 8px; }
+QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: @mutedText; }
+QCheckBox::indicator, QRadioButton::indicator { width: 14px; height: 14px; border: 1px solid @border; background: @panel; }
+QCheckBox::indicator { border-radius: 3px; }
+QRadioButton::indicator { border-radius: 8px; }
+QCheckBox::indicator:hover, QRadioButton::indicator:hover { border-color: @accent; }
+QCheckBox::indicator:checked { background: @accent; border-color: @accent; image: url(:/orin/common/tick.svg); }
+QRadioButton::indicator:checked {
+  border-color: @accent;
+  background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 @accent, stop:0.5 @accent, stop:0.6 @panel, stop:1 @panel);
+}
+QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: @disabledBorder; background: @disabledBackground; }
+QCheckBox::indicator:checked:disabled { background: @mutedText; border-color: @mutedText; }
+QRadioButton::indicator:checked:disabled {
+  background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 @mutedText, stop:0.5 @mutedText, stop:0.6 @disabledBackground, stop:1 @disabledBackground);
+}
+QMenuBar { background: @window; color: @text; }
+QMenuBar::item { padding: 4px 8px; background: transparent; }
+QMenuBar::item:selected { background: @pressed; border-radius: 3px; }
+QPlainTextEdit, QTextEdit { border: 1px solid @panelBorder; border-radius: 3px; background: @panel; color: @text; }
 )";
 
-const QColor kBannerTop{0x1f, 0x4e, 0x8c};
-const QColor kBannerBottom{0x2f, 0x74, 0xc0};
+constexpr int kStripeHeight = 3;
 
 }  // namespace
 
 COrinBaseDialog::COrinBaseDialog(QWidget* parent)
-    : QDialog(parent), fonts_(systemUiFonts()) {
+    : QDialog(parent), fonts_(systemUiFonts()), skinSheets_(QString::fromLatin1(kSkinStyleSheet)) {
+  static const bool skinReady = (initCommonSkin(), true);
+  (void)skinReady;
   setFont(normalFont());
-  setStyleSheet(kSkinStyleSheet);
+  applySkin(true);
   messageMap_.add(WM_SYSCOMMAND, [this](platform::WParam w, platform::LParam l) {
     return OnSysCommand(w, l);
   });
@@ -88,28 +121,77 @@ void COrinBaseDialog::setBannerHeight(int height) {
   update();
 }
 
+void COrinBaseDialog::addSkinStyleSheet(const QString& sheet) {
+  skinSheets_ += sheet;
+  applySkin(true);
+}
+
+void COrinBaseDialog::leaveSkin() {
+  skinned_ = false;
+  skinSheets_.clear();
+  setStyleSheet({});
+  setPalette(QPalette());
+  setFont(QFont());
+}
+
+void COrinBaseDialog::applySkin(bool always) {
+  if (!skinned_) return;
+  const SkinPalette skin = currentSkinPalette();
+  // Setting the dialog's own palette below comes back as a palette change.
+  if (!always && skin.dark == skin_.dark) return;
+  skin_ = skin;
+  restyle(resolveSkinStyleSheet(skinSheets_, skin_), skinnedWidgetPalette(skin_));
+  update();
+  themeChanged();
+}
+
+void COrinBaseDialog::restyle(const QString& sheet, const QPalette& palette) {
+  // A new style sheet gives the children back the application's font (Qt),
+  // not the dialog's UI font they took from it: they keep the one they have.
+  std::vector<std::pair<QPointer<QWidget>, QFont>> fonts;
+  for (QWidget* child : findChildren<QWidget*>()) fonts.emplace_back(child, child->font());
+  // The sheet first: changing it puts back the palette the old one found.
+  setStyleSheet(sheet);
+  setPalette(palette);
+  for (auto& [child, font] : fonts) {
+    font.setResolveMask(QFont::AllPropertiesResolved);  // the child's own, not to be taken again
+    if (child && child->font() != font) child->setFont(font);
+  }
+}
+
+bool COrinBaseDialog::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  // The desktop's theme changed: a running dialog takes the matching set.
+  // (Qt passes an application palette change to event() only.)
+  if (skinned_ && (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange))
+    applySkin();
+  else if (!skinned_ && event->type() == QEvent::ApplicationPaletteChange)
+    themeChanged();
+  return handled;
+}
+
 void COrinBaseDialog::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
-  if (bannerHeight_ <= 0) return;
+  if (bannerHeight_ <= 0 || !skinned_) return;
   QPainter painter(this);
   QLinearGradient gradient(0, 0, 0, bannerHeight_);
-  gradient.setColorAt(0, kBannerTop);
-  gradient.setColorAt(1, kBannerBottom);
+  gradient.setColorAt(0, skin_.bannerTop);
+  gradient.setColorAt(1, skin_.bannerBottom);
   painter.fillRect(0, 0, width(), bannerHeight_, gradient);
-  painter.fillRect(0, bannerHeight_ - 3, width(), 3, QColor(0xf2, 0xa9, 0x1f));
+  painter.fillRect(0, bannerHeight_ - kStripeHeight, width(), kStripeHeight, skin_.stripe);
 
-  painter.setPen(Qt::white);
+  painter.setPen(skin_.bannerText);
   QFont title = boldFont();
   title.setPixelSize(fonts_.heights[2] + 5);
   painter.setFont(title);
   const int margin = 20;
   const QRect titleRect(margin, 0, width() - 2 * margin,
-                        bannerSubtitle_.isEmpty() ? bannerHeight_ - 3 : bannerHeight_ / 2 + 4);
+                        bannerSubtitle_.isEmpty() ? bannerHeight_ - kStripeHeight : bannerHeight_ / 2 + 4);
   painter.drawText(titleRect, Qt::AlignLeft | (bannerSubtitle_.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom),
                    bannerTitle_);
   if (!bannerSubtitle_.isEmpty()) {
     painter.setFont(normalFont());
-    painter.setPen(QColor(0xdc, 0xe8, 0xf7));
+    painter.setPen(skin_.bannerSubtitle);
     painter.drawText(QRect(margin, bannerHeight_ / 2 + 8, width() - 2 * margin, bannerHeight_ / 2 - 10),
                      Qt::AlignLeft | Qt::AlignTop, bannerSubtitle_);
   }

@@ -37,20 +37,19 @@ constexpr int kStatusIconSize = 40;
 constexpr size_t kTipBytes = 64;
 constexpr auto kRunningCheckPause = std::chrono::milliseconds(500);
 constexpr auto kSyncStartCheck = std::chrono::milliseconds(1000);
-const QColor kSyncHighlight(50, 50, 255);
 
-// The main window follows the desktop's palette (light or dark); only the
-// status area and the group headers get the suite's accents.
+// The launcher's own parts of the skin: the status area and the group
+// headers with their tool lists.
 const char* const kHubStyleSheet = R"(
-#statusArea { border-bottom: 3px solid #f2a91f; }
+#statusArea { border-bottom: 3px solid @stripe; }
 QPushButton[groupHeader="true"] {
   text-align: left; font-weight: bold; padding: 7px 10px;
-  border: 1px solid palette(mid); border-radius: 4px; background: palette(button);
+  border: 1px solid @panelBorder; border-radius: 4px; background: @button;
 }
-QPushButton[groupHeader="true"]:hover { border-color: #3b78c2; }
-QListWidget { background: palette(base); border-radius: 4px; }
+QPushButton[groupHeader="true"]:hover { border-color: @accent; }
+QListWidget { background: @panel; border: 1px solid @panelBorder; border-radius: 4px; color: @text; }
 QListWidget::item { padding: 4px; border-radius: 4px; }
-QListWidget::item:hover { background: palette(alternate-base); }
+QListWidget::item:hover { background: @alternatePanel; }
 )";
 
 // Text cut to the tray tip's 64 bytes (terminator included), at a
@@ -71,7 +70,7 @@ CHubmateDlg::CHubmateDlg(bool trayMode, std::string configPath, const std::strin
       m_bTrayMode(trayMode ? 1 : 0),
       m_text(catalogueDir),
       m_strConfigPath(std::move(configPath)) {
-  setStyleSheet(kHubStyleSheet);
+  addSkinStyleSheet(kHubStyleSheet);
   mapMessage(WM_CHANGE_DCON, &CHubmateDlg::OnChangeDcon);
   mapMessage(WM_CHANGE_USB, &CHubmateDlg::OnBtnChangeUSBWizard);
   mapMessage(WM_CHANGE_BTH, &CHubmateDlg::OnBtnChangeBTHWizard);
@@ -276,7 +275,7 @@ void CHubmateDlg::refreshSyncPanel() {
 }
 
 QString CHubmateDlg::syncButtonStyle(int command) const {
-  return m_nHighlightedSync == command ? QStringLiteral("color: %1;").arg(kSyncHighlight.name())
+  return m_nHighlightedSync == command ? QStringLiteral("color: %1;").arg(skin().markedText.name())
                                        : QString();
 }
 
@@ -302,9 +301,11 @@ QString CHubmateDlg::trayTip() const { return cutTip(statusText()); }
 
 void CHubmateDlg::changeEvent(QEvent* event) {
   COrinBaseDialog::changeEvent(event);
-  // Icons are drawn in the palette's colours: a theme change redraws them.
+  // Icons and the highlighted sync button are drawn in the palette's
+  // colours: a theme change redraws them.
   if (event->type() == QEvent::PaletteChange && m_pStatusText) {
     RefreshToolLists();
+    refreshSyncPanel();
     showState();
   }
 }

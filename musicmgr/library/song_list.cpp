@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "orin/common/program_text.h"
+#include "orin/common/skin_palette.h"
 #include "orin/common/win_messages.h"
 #include "orin/platform/library.h"
 #include "orin/shelfdb/shelfdb.h"
@@ -143,10 +144,9 @@ void CSongList::applyBackground(uint32_t color) {
   }
   // A style sheet of the list's own, so that it wins over the program's.
   QColor tint(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-  QColor base = QApplication::palette(this).color(QPalette::Base);
-  if (base.lightness() < 128)  // a dark theme: the same tint, blended into the base
-    tint = QColor((base.red() * 85 + tint.red() * 15) / 100, (base.green() * 85 + tint.green() * 15) / 100,
-                  (base.blue() * 85 + tint.blue() * 15) / 100);
+  const QPalette desktop = QApplication::palette(this);
+  if (common::isDarkPalette(desktop))  // a dark theme: the same tint, blended into the base
+    tint = common::blend(desktop.color(QPalette::Base), tint, 0.15);
   setStyleSheet(QString("QTreeView { background: %1; alternate-background-color: %2; }")
                     .arg(tint.name(), tint.darker(104).name()));
 }

@@ -19,7 +19,7 @@ CLatestSongsOptDlg::CLatestSongsOptDlg(AppSettings& settings, QWidget* parent)
       m_startCount(settings.latestSongCount) {
   setObjectName("LatestSongsOptions");
   setWindowTitle(LoadLangString("IDS_LATESTOPT_POPTITLE"));
-  setStyleSheet({});
+  leaveSkin();
   m_date = new QDateEdit(latest_songs::initialDate(settings.latestSongDate, QDate::currentDate()), this);
   m_date->setCalendarPopup(true);
   m_date->setDisplayFormat("yyyy/MM/dd");

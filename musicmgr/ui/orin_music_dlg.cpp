@@ -41,6 +41,7 @@ using common::LoadLangString;
 COrinMusicSWDlg::COrinMusicSWDlg(AppSettings& settings, Options options, QWidget* parent)
     : COrinBaseDialog(parent), m_settings(settings), m_options(std::move(options)) {
   setObjectName("COrinMusicSWDlg");
+  leaveSkin();
   mapMessage(WM_CHECK_INSTANCE, &COrinMusicSWDlg::OnCheckInstanceMsg);
   mapMessage(WM_SHOW_NOTICE, &COrinMusicSWDlg::OnShowNotice);
   mapMessage(WM_AGENT_NOTICE, &COrinMusicSWDlg::OnAgentNotice);
@@ -149,9 +150,8 @@ void COrinMusicSWDlg::applyStyle() {
                                                        m_pLibraryList->index(m_pLibraryList->rowCount() - 1));
 }
 
-void COrinMusicSWDlg::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ApplicationPaletteChange && m_pPlayerBar) applyStyle();
-  COrinBaseDialog::changeEvent(event);
+void COrinMusicSWDlg::themeChanged() {
+  if (m_pPlayerBar) applyStyle();
 }
 
 void COrinMusicSWDlg::keyPressEvent(QKeyEvent* event) {

@@ -64,7 +64,7 @@ class COrinMusicSWDlg : public common::COrinBaseDialog {
 
  protected:
   void timerEvent(QTimerEvent* event) override;
-  void changeEvent(QEvent* event) override;
+  void themeChanged() override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

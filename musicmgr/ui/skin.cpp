@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "orin/common/skin_palette.h"
+
 static void initSkinResources() { Q_INIT_RESOURCE(skin); }
 
 namespace orin::musicmgr {
@@ -27,12 +29,10 @@ QString loadDrawing(const QString& name) {
   return text;
 }
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
-
 }  // namespace
 
 QColor Skin::accent(const QPalette& palette) {
-  return isDark(palette) ? QColor(0xff, 0x8a, 0x5c) : QColor(0xe0, 0x4f, 0x2a);
+  return common::isDarkPalette(palette) ? QColor(0xff, 0x8a, 0x5c) : QColor(0xe0, 0x4f, 0x2a);
 }
 
 QString Skin::drawingOf(int id, SkinState* state) {

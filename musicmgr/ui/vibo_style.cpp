@@ -1,29 +1,23 @@
 #include "vibo_style.h"
 
+#include "orin/common/skin_palette.h"
 #include "skin.h"
 
 namespace orin::musicmgr {
 
-namespace {
-
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t, a.greenF() * (1 - t) + b.greenF() * t,
-                          a.blueF() * (1 - t) + b.blueF() * t);
-}
-
-}  // namespace
+using common::blend;
 
 QString viboStyleSheet(const QPalette& p) {
   const QColor window = p.color(QPalette::Window);
   const QColor base = p.color(QPalette::Base);
   const QColor text = p.color(QPalette::WindowText);
   const QColor accent = Skin::accent(p);
-  const bool dark = window.lightness() < 128;
-  const QColor sidebar = mix(window, text, dark ? 0.04 : 0.025);
-  const QColor line = mix(window, text, dark ? 0.18 : 0.14);
-  const QColor muted = mix(text, window, 0.4);
-  const QColor selection = mix(base, accent, dark ? 0.32 : 0.18);
-  const QColor hover = mix(base, accent, dark ? 0.14 : 0.07);
+  const bool dark = common::isDarkPalette(p);
+  const QColor sidebar = blend(window, text, dark ? 0.04 : 0.025);
+  const QColor line = blend(window, text, dark ? 0.18 : 0.14);
+  const QColor muted = blend(text, window, 0.4);
+  const QColor selection = blend(base, accent, dark ? 0.32 : 0.18);
+  const QColor hover = blend(base, accent, dark ? 0.14 : 0.07);
 
   return QString(R"(
 COrinMusicSWDlg, orin--musicmgr--COrinMusicSWDlg { background: %1; }

@@ -7,7 +7,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "skin_look.h"
 #include "syncora_dlg.h"
 
 namespace orin::syncora {
@@ -16,7 +15,6 @@ CAdvancedDlg::CAdvancedDlg(const SyncLang& lang, SyncOptions options, OpenProper
                            QWidget* parent)
     : COrinBaseDialog(parent), lang_(lang), options_(options), openProperties_(std::move(openProperties)) {
   setObjectName("SyncoraAdvanced");
-  applySkinLook(this);
   setWindowTitle(lang_.GetLangText(IDS_ADVANCED_SETTING));
 
   pages_ = new QStackedWidget(this);

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "skin_look.h"
 #include "syncora_dlg.h"
 
 namespace orin::syncora {
@@ -20,7 +19,6 @@ QString labelled(const SyncLang& lang, StringId label, const std::string& value)
 CResultDlg::CResultDlg(const SyncLang& lang, SyncResultLog log, QWidget* parent)
     : COrinBaseDialog(parent), lang_(lang), log_(std::move(log)) {
   setObjectName("SyncoraResult");
-  applySkinLook(this);
   setWindowTitle(lang_.GetLangText(IDS_SYNC_RESULT));
 
   auto* views = new QHBoxLayout;

@@ -4,7 +4,6 @@
 
 #include "link_core.h"
 #include "orin/common/single_instance.h"
-#include "skin_look.h"
 #include "sync_settings.h"
 #include "syncora_dlg.h"
 
@@ -22,7 +21,6 @@ int runSyncora(const QStringList& arguments, const std::string& programDir) {
   if (!instance.isFirst()) return 0;
   if (!isSyncoraArgument(arguments)) return 0;
 
-  useSkinPalette();
   const std::string profileKey = readProfileKey();
   writeDefaults(profileKey);
   const SyncLang lang((std::filesystem::path(programDir) / kLanguageFile).string());

@@ -14,7 +14,6 @@
 #include "orin/common/win_messages.h"
 #include "orin/platform/version.h"
 #include "result_dlg.h"
-#include "skin_look.h"
 #include "syncora_app.h"
 
 namespace orin::syncora {
@@ -64,7 +63,6 @@ void openSyncoraHelp() {
 CSyncoraDlg::CSyncoraDlg(const SyncLang& lang, std::string profileKey, std::string programDir, QWidget* parent)
     : COrinBaseDialog(parent), lang_(lang), profileKey_(std::move(profileKey)), programDir_(std::move(programDir)) {
   setObjectName("SyncoraMain");
-  applySkinLook(this);
   setWindowTitle(lang_.GetLangText(IDS_APP_SYNCORA));
   setBannerHeight(64);
   setBanner(lang_.GetLangText(IDS_APP_SYNCORA), lang_.GetLangText(IDS_SYNC_ITEMS));

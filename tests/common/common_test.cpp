@@ -10,11 +10,13 @@
 #include "orin/common/port_problem.h"
 #include "orin/common/orin_base_dialog.h"
 #include "orin/common/registry_key.h"
+#include "orin/common/skin_palette.h"
 #include "orin/common/single_instance.h"
 #include "orin/common/ui_fonts.h"
 #include "orin/common/win_messages.h"
 #include "orin/platform/window.h"
 #include "qt_app.h"
+#include "test_palettes.h"
 #include "test_home.h"
 
 namespace fs = std::filesystem;
@@ -262,3 +264,99 @@ TEST(PortProblemTest, EachCauseTellsWhatToDo) {
 }
 
 }  // namespace
+
+// --- skin palette --------------------------------------------------------------
+
+TEST(SkinPaletteTest, SetFollowsTheDesktopPalette) {
+  test::qtApp();
+  const struct {
+    const char* name;
+    QPalette desktop;
+    bool dark;
+  } cases[] = {
+      {"light desktop", test::lightDesktopPalette(), false},
+      {"dark desktop", test::darkDesktopPalette(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SkinPalette skin = skinPaletteFor(c.desktop);
+    EXPECT_EQ(skin.dark, c.dark);
+    EXPECT_EQ(skin.window.lightness() < 128, c.dark);
+    EXPECT_EQ(skin.text.lightness() < 128, !c.dark);
+    EXPECT_EQ(skin.panel.lightness() < 128, c.dark);
+  }
+}
+
+TEST(SkinPaletteTest, StyleSheetRolesBecomeTheSetsColours) {
+  const SkinPalette skin = darkSkinPalette();
+  EXPECT_EQ(resolveSkinStyleSheet("QLabel { color: @error; background: @noticeBackground; } @unknown", skin),
+            QString("QLabel { color: %1; background: %2; } @unknown")
+                .arg(skin.error.name(), skin.noticeBackground.name()));
+}
+
+// Equal but for the rounding of a gradient.
+bool nearly(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+}
+
+class SkinnedDialog : public COrinBaseDialog {
+ public:
+  SkinnedDialog() {
+    setBannerHeight(40);
+    addSkinStyleSheet("QLabel#problem { color: @error; font-weight: bold; }");
+    resize(200, 100);
+    changes = 0;
+  }
+  int changes = 0;
+
+ protected:
+  void themeChanged() override { ++changes; }
+};
+
+TEST_F(CommonTest, OpenDialogTakesTheDarkSkinWhenTheDesktopTurnsDark) {
+  QApplication::setPalette(test::lightDesktopPalette());
+  SkinnedDialog dialog;
+  const SkinPalette light = lightSkinPalette(), dark = darkSkinPalette();
+  EXPECT_EQ(dialog.palette().color(QPalette::Window), light.window);
+  EXPECT_TRUE(dialog.styleSheet().contains("QLabel#problem { color: " + light.error.name()));
+  EXPECT_TRUE(nearly(dialog.grab().toImage().pixelColor(5, 0), light.bannerTop));
+
+  QApplication::setPalette(test::darkDesktopPalette());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dialog.skin().dark);
+  EXPECT_EQ(dialog.changes, 1);
+  EXPECT_EQ(dialog.palette().color(QPalette::Window), dark.window);
+  EXPECT_EQ(dialog.palette().color(QPalette::Text), dark.text);
+  EXPECT_TRUE(dialog.styleSheet().contains("QDialog { background: " + dark.window.name()));
+  EXPECT_TRUE(dialog.styleSheet().contains("QLabel#problem { color: " + dark.error.name()));
+  EXPECT_FALSE(dialog.styleSheet().contains("@"));
+  const QImage shown = dialog.grab().toImage();
+  EXPECT_TRUE(nearly(shown.pixelColor(5, 0), dark.bannerTop));
+  EXPECT_EQ(shown.pixelColor(5, 80), dark.window);
+
+  QApplication::setPalette(test::lightDesktopPalette());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dialog.skin().dark);
+  EXPECT_EQ(dialog.changes, 2);
+  EXPECT_EQ(dialog.palette().color(QPalette::Window), light.window);
+}
+
+TEST_F(CommonTest, ChildrenKeepTheDialogsFontWhenTheSkinChanges) {
+  QApplication::setPalette(test::lightDesktopPalette());
+  SkinnedDialog dialog;
+  auto* page = new QWidget(&dialog);
+  auto* inherited = new QLabel("inherited", page);
+  auto* problem = new QLabel("bold by the style sheet", page);
+  problem->setObjectName("problem");
+  auto* bold = new QLabel("bold", &dialog);
+  bold->setFont(dialog.boldFont());
+  dialog.show();
+  QCoreApplication::processEvents();
+  QApplication::setPalette(test::darkDesktopPalette());
+  QCoreApplication::processEvents();
+  QApplication::setPalette(test::lightDesktopPalette());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(inherited->font(), dialog.normalFont());
+  EXPECT_EQ(problem->font(), dialog.boldFont());
+  EXPECT_EQ(bold->font(), dialog.boldFont());
+}

@@ -13,29 +13,13 @@
 #include <cstdlib>
 
 #include "launcher_fixture.h"
+#include "test_palettes.h"
 
 namespace {
 
 using namespace orin::launcher;
 using orin::test::ChildProcess;
 using orin::test::pumpUntil;
-
-QPalette darkPalette() {
-  QPalette p;
-  p.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x31));
-  p.setColor(QPalette::WindowText, QColor(0xe6, 0xe8, 0xeb));
-  p.setColor(QPalette::Base, QColor(0x1f, 0x21, 0x24));
-  p.setColor(QPalette::AlternateBase, QColor(0x2f, 0x32, 0x36));
-  p.setColor(QPalette::Text, QColor(0xe6, 0xe8, 0xeb));
-  p.setColor(QPalette::Button, QColor(0x36, 0x39, 0x3e));
-  p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe8, 0xeb));
-  p.setColor(QPalette::Highlight, QColor(0x3b, 0x78, 0xc2));
-  p.setColor(QPalette::HighlightedText, Qt::white);
-  p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x84, 0x8a));
-  p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x84, 0x8a));
-  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x84, 0x8a));
-  return p;
-}
 
 // A program of the PATH; "" when there is none.
 std::string inPath(const std::string& name) {
@@ -48,12 +32,6 @@ std::string inPath(const std::string& name) {
     start = end + 1;
   }
   return {};
-}
-
-void save(QWidget* widget, const std::string& name) {
-  QCoreApplication::processEvents();
-  const char* dir = std::getenv("ORIN_SCREENSHOT_DIR");
-  if (dir && *dir) widget->grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
 
 class LauncherTrayTest : public orin::test::LauncherTest {
@@ -122,29 +100,29 @@ TEST_F(LauncherTrayTest, TheIconLivesInARealTrayAndItsMenuIsBuiltWhenItOpens) {
 }
 
 TEST_F(LauncherTrayTest, ScreenshotsInALightAndADarkPalette) {
-  if (!std::getenv("ORIN_SCREENSHOT_DIR")) GTEST_SKIP() << "ORIN_SCREENSHOT_DIR is not set";
+  if (!orin::test::screenshotsWanted()) GTEST_SKIP() << "ORIN_SCREENSHOT_DIR is not set";
   const std::string trayerProgram = inPath("trayer");
   if (trayerProgram.empty()) GTEST_SKIP() << "trayer is not installed";
   ChildProcess trayer({trayerProgram, "--edge", "top", "--align", "right"});
   ASSERT_TRUE(pumpUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
   registerPhone("COM77");
-  for (const auto& [name, palette] : {std::pair<const char*, QPalette>{"light", QPalette()},
-                                      std::pair<const char*, QPalette>{"dark", darkPalette()}}) {
+  for (const auto& [name, palette] : {std::pair<const char*, QPalette>{"light", orin::test::lightDesktopPalette()},
+                                      std::pair<const char*, QPalette>{"dark", orin::test::darkDesktopPalette()}}) {
     QApplication::setPalette(palette);
     auto launcher = openLauncher(true);
     launcher->sendMessage(WM_CHANGE_USB);
     launcher->OnShowdlg();
     pumpUntil([&] { return launcher->isActiveWindow(); }, std::chrono::seconds(2));
-    save(launcher.get(), std::string("launcher-window-") + name);
+    orin::test::saveScreenshot(*launcher, std::string("launcher-window-") + name);
     launcher->OnGroupHeader(kGroupTool);
-    save(launcher.get(), std::string("launcher-window-tools-") + name);
+    orin::test::saveScreenshot(*launcher, std::string("launcher-window-tools-") + name);
     QMenu* menu = launcher->trayMenu();
     menu->popup(QPoint(1000, 30));
     ASSERT_TRUE(pumpUntil([&] { return menu->isVisible(); }));
-    save(menu, std::string("launcher-tray-menu-") + name);
+    orin::test::saveScreenshot(*menu, std::string("launcher-tray-menu-") + name);
     menu->hide();
     launcher->sendMessage(WM_CHANGE_DCON);
-    save(launcher.get(), std::string("launcher-window-nophone-") + name);
+    orin::test::saveScreenshot(*launcher, std::string("launcher-window-nophone-") + name);
   }
   QApplication::setPalette(QPalette());
 }

@@ -22,6 +22,7 @@
 #include "result_dlg.h"
 #include "syncora_dlg.h"
 #include "syncora_fixture.h"
+#include "test_palettes.h"
 
 namespace orin::test {
 namespace {
@@ -263,6 +264,41 @@ TEST_F(ResultViewTest, SummaryAndCounterTexts) {
   child(dialog, "view0")->click();
   EXPECT_TRUE(counters->isHidden());
   EXPECT_EQ(child<QLabel>(dialog, "line2")->text(), "Last synchronization : 2026-12-13 04:00");
+}
+
+// The main window, the Advanced pages and the result views in a light and
+// a dark desktop palette, switched while they are open, saved for a person
+// to look at.
+TEST_F(ResultViewTest, ScreenshotsInALightAndADarkPalette) {
+  if (!screenshotsWanted()) GTEST_SKIP() << "ORIN_SCREENSHOT_DIR is not set";
+  const auto shoot = [](QWidget& dialog, const std::string& name) {
+    dialog.show();
+    for (const auto& [theme, palette] : {std::pair<const char*, QPalette>{"light", lightDesktopPalette()},
+                                         std::pair<const char*, QPalette>{"dark", darkDesktopPalette()}}) {
+      QApplication::setPalette(palette);
+      saveScreenshot(dialog, "syncora-" + name + "-" + theme);
+    }
+    QApplication::setPalette(lightDesktopPalette());
+  };
+  writeCheck(kImei, "1010");
+  CSyncoraDlg main(lang_, kImei, programDir());
+  shoot(main, "main");
+
+  CAdvancedDlg advanced(lang_, SyncOptions::fromData(kDefaultData), {});
+  for (const char* page : {"page0", "page1", "page4"}) {
+    child(advanced, page)->click();
+    shoot(advanced, std::string("advanced-") + page);
+  }
+
+  write("SYNCRESULT", "MODEL", "Orin X1");
+  write("SYNCRESULT", "TIME", "2026-12-13 04:00");
+  write("SYNCRESULT", "RESULT", "OK");
+  write("CALENDAR", "APPLICATION", "Evolution");
+  write("CALENDAR", "ADD(TOPC)", "Added to PC: 12");
+  CResultDlg result(lang_, SyncResultLog(syncResultPath(kImei)));
+  shoot(result, "result-summary");
+  child(result, "view2")->click();
+  shoot(result, "result-calendar");
 }
 
 }  // namespace

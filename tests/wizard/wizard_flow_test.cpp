@@ -11,6 +11,7 @@
 #include "orin/platform/library.h"
 #include "orin/platform/serial.h"
 #include "page_messages.h"
+#include "test_palettes.h"
 #include "wizard_fixture.h"
 
 namespace orin::test {
@@ -373,6 +374,44 @@ TEST_F(WizardFlowTest, FinishingWithoutALauncherLeavesADebugLine) {
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
   EXPECT_EQ(connValue("CONN_TRANS"), "21");
   EXPECT_NE(debugLog().find("[LINKSTEP] Launcher Not Found"), std::string::npos);
+}
+
+
+// Each page in a light and a dark desktop palette, switched while the wizard
+// is open, saved for a person to look at.
+TEST_F(WizardFlowTest, ScreenshotsInALightAndADarkPalette) {
+  if (!screenshotsWanted()) GTEST_SKIP() << "ORIN_SCREENSHOT_DIR is not set";
+  const auto shoot = [](wizard::CLinkstepDlg& dialog, const std::string& name) {
+    for (const auto& [theme, palette] : {std::pair<const char*, QPalette>{"light", lightDesktopPalette()},
+                                         std::pair<const char*, QPalette>{"dark", darkDesktopPalette()}}) {
+      QApplication::setPalette(palette);
+      saveScreenshot(dialog, "wizard-" + name + "-" + theme);
+    }
+    QApplication::setPalette(lightDesktopPalette());
+  };
+  auto dialog = openWizard(false, 6);
+  shoot(*dialog, "choice");
+  ASSERT_TRUE(click(*dialog, "usbButton"));
+  shoot(*dialog, "usb");
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  shoot(*dialog, "search");
+  ASSERT_TRUE(pumpUntil([&] { return dialog->currentPageName() != "searchPage"; }, std::chrono::seconds(60)));
+  shoot(*dialog, "failure");
+  dialog.reset();
+
+  platform::profile::writeString(connectionFile(), "SECUINFO", "CONN_START", "1");
+  auto phone = startPhone({"--link", "usb", "--imei", kImei, "--code", "4321"}, 2);
+  dialog = openWizard(false);
+  ASSERT_EQ(search(*dialog, "usbButton"), "resultPage");
+  shoot(*dialog, "result");
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  ASSERT_TRUE(enterCode(*dialog, "1111"));
+  shoot(*dialog, "security-wrong");
+  ASSERT_TRUE(enterCode(*dialog, "4321"));
+  ASSERT_TRUE(waitForPage(*dialog, "phoneInfoPage"));
+  shoot(*dialog, "phoneinfo");
+  ASSERT_TRUE(click(*dialog, "nextButton"));
+  shoot(*dialog, "complete");
 }
 
 }  // namespace

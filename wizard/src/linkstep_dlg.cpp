@@ -21,11 +21,12 @@ constexpr const char* kHelpTopic = "::/2_1.htm";
 // The wizard's own parts of the skin, by the role each widget plays.
 const char* const kPagesStyleSheet = R"(
 QPushButton[role="choice"] { min-width: 150px; min-height: 64px; font-weight: bold; border-radius: 8px; }
-QFrame[role="panel"], QWidget[role="panel"] { background: white; border: 1px solid #b9cbe3; border-radius: 6px; }
+QFrame[role="panel"], QWidget[role="panel"] { background: @panel; border: 1px solid @panelBorder; border-radius: 6px; }
 QWidget[role="panel"] QLabel { border: none; background: transparent; }
 QLabel[role="value"] { font-weight: bold; }
-QLabel[role="error"] { color: #b3261e; font-weight: bold; }
-QLabel[role="notice"] { background: #fff4dc; border: 1px solid #f2c46b; border-radius: 6px; padding: 8px; }
+QLabel[role="error"] { color: @error; font-weight: bold; }
+QLabel[role="notice"] { background: @noticeBackground; border: 1px solid @noticeBorder; border-radius: 6px; padding: 8px; }
+QFrame#buttonRule { color: @separator; }
 )";
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
@@ -41,7 +42,7 @@ CLinkstepDlg::CLinkstepDlg(const common::LangText& lang, LinkstepSettings settin
   const QString title = text("IDS_LINKSTEP_TITLE");
   setWindowTitle(title.isEmpty() ? QString(kWizardTitle) : title);
   setBannerHeight(kBannerHeight);
-  setStyleSheet(styleSheet() + kPagesStyleSheet);
+  addSkinStyleSheet(kPagesStyleSheet);
   buildFrame();
 
   mapMessage(WM_SHOW_CHOICE, &CLinkstepDlg::OnShowChoice);
@@ -100,8 +101,8 @@ void CLinkstepDlg::buildFrame() {
   for (QPushButton* b : {help_, back_, next_, cancel_}) b->setAutoDefault(false);
 
   auto* line = new QFrame;
+  line->setObjectName("buttonRule");
   line->setFrameShape(QFrame::HLine);
-  line->setStyleSheet("color: #c9d6e6;");
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(16, 6, 16, 14);
   buttons->addWidget(help_);

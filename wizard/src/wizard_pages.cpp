@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "orin/common/skin_palette.h"
+
 namespace orin::wizard {
 
 namespace {
@@ -51,22 +53,22 @@ QVBoxLayout* pageLayout(QWidget* page) {
   return layout;
 }
 
-void drawPhone(QPainter& p, const QRect& r) {
-  p.setPen(QPen(QColor(0x2a, 0x3b, 0x55), 2));
-  p.setBrush(QColor(0x3c, 0x4f, 0x6e));
+void drawPhone(QPainter& p, const QRect& r, const common::SkinPalette& skin) {
+  p.setPen(QPen(skin.artLine, 2));
+  p.setBrush(skin.artBody);
   p.drawRoundedRect(r, 6, 6);
-  p.setBrush(QColor(0xbf, 0xe0, 0xff));
+  p.setBrush(skin.artScreen);
   p.drawRect(r.adjusted(4, 8, -4, -r.height() / 3));
 }
 
-void drawComputer(QPainter& p, const QRect& r) {
-  p.setPen(QPen(QColor(0x2a, 0x3b, 0x55), 2));
-  p.setBrush(QColor(0x3c, 0x4f, 0x6e));
+void drawComputer(QPainter& p, const QRect& r, const common::SkinPalette& skin) {
+  p.setPen(QPen(skin.artLine, 2));
+  p.setBrush(skin.artBody);
   const QRect screen(r.left(), r.top(), r.width(), r.height() * 2 / 3);
   p.drawRoundedRect(screen, 4, 4);
-  p.setBrush(QColor(0xbf, 0xe0, 0xff));
+  p.setBrush(skin.artScreen);
   p.drawRect(screen.adjusted(5, 5, -5, -5));
-  p.setBrush(QColor(0x3c, 0x4f, 0x6e));
+  p.setBrush(skin.artBody);
   p.drawRect(r.center().x() - 5, screen.bottom(), 10, r.height() / 6);
   p.drawRoundedRect(r.left() + r.width() / 5, r.bottom() - r.height() / 8, r.width() * 3 / 5,
                     r.height() / 8, 2, 2);
@@ -88,15 +90,16 @@ void SearchAnimation::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const int h = height();
-  drawPhone(p, QRect(20, h / 2 - 32, 36, 64));
-  drawComputer(p, QRect(width() - 96, h / 2 - 34, 76, 68));
+  const common::SkinPalette skin = common::currentSkinPalette();
+  drawPhone(p, QRect(20, h / 2 - 32, 36, 64), skin);
+  drawComputer(p, QRect(width() - 96, h / 2 - 34, 76, 68), skin);
   constexpr int kDots = 9;
   const int left = 80, right = width() - 116;
   for (int i = 0; i < kDots; ++i) {
     const int x = left + (right - left) * i / (kDots - 1);
     const bool lit = i == step_ % kDots || i == (step_ + kDots - 1) % kDots;
     p.setPen(Qt::NoPen);
-    p.setBrush(lit ? QColor(0xf2, 0xa9, 0x1f) : QColor(0xc9, 0xd6, 0xe6));
+    p.setBrush(lit ? skin.stripe : skin.separator);
     const int d = lit ? 12 : 8;
     p.drawEllipse(QPoint(x, h / 2), d / 2, d / 2);
   }
@@ -113,9 +116,10 @@ void ConnectionPicture::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const int h = height();
   const int phoneX = 40, pcX = width() - 120;
-  drawPhone(p, QRect(phoneX, h / 2 - 32, 36, 64));
-  drawComputer(p, QRect(pcX, h / 2 - 34, 76, 68));
-  const QColor accent(0x2f, 0x74, 0xc0);
+  const common::SkinPalette skin = common::currentSkinPalette();
+  drawPhone(p, QRect(phoneX, h / 2 - 32, 36, 64), skin);
+  drawComputer(p, QRect(pcX, h / 2 - 34, 76, 68), skin);
+  const QColor accent = skin.artAccent;
   if (bluetooth_) {
     p.setBrush(Qt::NoBrush);
     for (int i = 1; i <= 3; ++i) {

@@ -1,12 +1,14 @@
 #pragma once
 // The skinned dialog base of the suite's programs: the suite's colours and
-// buttons, a title banner, the UI fonts of the system's language, and the
+// buttons in the desktop's light or dark theme (following a theme switch
+// while open), a title banner, the UI fonts of the system's language, and the
 // dialog's message map with its bridge to the platform's window messages.
 #include <QDialog>
 #include <QString>
 #include <memory>
 #include <string>
 
+#include "orin/common/skin_palette.h"
 #include "orin/common/ui_fonts.h"
 #include "orin/common/window_bridge.h"
 
@@ -35,6 +37,9 @@ class COrinBaseDialog : public QDialog {
   QFont normalFont() const;
   QFont boldFont() const;
 
+  // The skin colours in use (light or dark, following the desktop).
+  const SkinPalette& skin() const { return skin_; }
+
  protected:
   // One entry of the message map; a derived dialog maps its handlers in its
   // constructor: mapMessage(2023, &CMyDlg::OnShowChoice).
@@ -51,9 +56,22 @@ class COrinBaseDialog : public QDialog {
   void setBannerHeight(int height);
   int bannerHeight() const { return bannerHeight_; }
 
+  // Adds the dialog's own rules to the skin's style sheet; colours are
+  // written as the skin palette's roles ("color: @error;").
+  void addSkinStyleSheet(const QString& sheet);
+  // For a dialog that draws its own look from the desktop's palette and
+  // font: no skin colours, style sheet, UI font or banner.
+  void leaveSkin();
+  // Called when the desktop's theme changed (for a skinned dialog, after
+  // the skin took the other set), for what a dialog colours by hand.
+  virtual void themeChanged() {}
+
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void applySkin(bool always = false);
+  void restyle(const QString& sheet, const QPalette& palette);
   platform::LResult OnSysCommand(platform::WParam command, platform::LParam);
 
   UiFonts fonts_;
@@ -62,6 +80,9 @@ class COrinBaseDialog : public QDialog {
   QString bannerTitle_;
   QString bannerSubtitle_;
   int bannerHeight_ = 0;
+  bool skinned_ = true;
+  QString skinSheets_;
+  SkinPalette skin_;
 };
 
 }  // namespace orin::common
