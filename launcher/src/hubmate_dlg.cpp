@@ -205,6 +205,10 @@ void CHubmateDlg::buildWindow() {
 }
 
 void CHubmateDlg::rebuildMenuBar() {
+  // The bar's clear() takes the menus off but leaves them alive as its
+  // children; they go with their actions (later: one of them may be open).
+  for (QAction* action : m_pMenuBar->actions())
+    if (QMenu* menu = action->menu()) menu->deleteLater();
   m_pMenuBar->clear();
   QMenu* file = m_pMenuBar->addMenu(m_text.text("IDS_MENU_FILE"));
   file->addAction(m_text.text("IDS_MENU_EXIT"), this, [this] { hide(); });

@@ -1,6 +1,7 @@
 // The launcher's window against the real LinkCore, the virtual phone, real
 // tool processes and the registry: connection status, launching, options.
 #include <QListWidget>
+#include <QMenu>
 
 #include "hub_dialogs.h"
 #include "hub_options.h"
@@ -143,6 +144,25 @@ TEST_F(LauncherDialogTest, ConnectionMessagesFromOtherProgramsSetTheState) {
   ASSERT_EQ(send(WM_CHANGE_DCON), 0);
   EXPECT_EQ(launcher->m_nUIStatus, 1);
   EXPECT_EQ(launcher->m_bPhoneConnected, 0);
+}
+
+TEST_F(LauncherDialogTest, StateChangesRebuildTheMenusWithoutKeepingTheOldOnes) {
+  registerPhone("COM77");
+  auto launcher = openLauncher(true);
+  // The titled ones: the menu bar keeps an untitled overflow menu of its own.
+  const auto menus = [&] {
+    const auto all = launcher->findChildren<QMenu*>();
+    return std::count_if(all.begin(), all.end(), [](QMenu* menu) { return !menu->title().isEmpty(); });
+  };
+  const auto before = menus();
+  for (const char* message : {"4025", "4024", "4026", "4024"}) {
+    ASSERT_EQ(orin::test::whilePumping<int>([message] {
+                return orin::test::runProgram(
+                    {orin::test::program("orin-winmsg"), "send", kLauncherTitle, message});
+              }),
+              0);
+  }
+  EXPECT_TRUE(pumpUntil([&] { return menus() == before; })) << menus() << " menus, " << before << " before";
 }
 
 // --- running tools and launching ---------------------------------------------
