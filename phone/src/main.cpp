@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
   for (const std::string& line : phone.readyLines()) printf("%s\n", line.c_str());
   fflush(stdout);
   loop.run();
-  devices.reset();
+  // As a cable pulled out: the lines are gone before the devices are
+  // reported gone, so nobody who looks on removal finds a port that no
+  // longer answers.
   phone.unplug();
+  devices.reset();
   return 0;
 }

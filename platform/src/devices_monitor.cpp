@@ -28,6 +28,17 @@ struct Known {
 
 int pidFdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
+// A declaration that was gone, or whose process had ended, before it
+// could be read: the device came and went between two looks, which is
+// still an arrival and a removal. What is left of it is removed, as a
+// device scan does.
+void cameAndWent(const fs::path& file, std::vector<DeviceChange>& out) {
+  std::error_code ignored;
+  fs::remove(file, ignored);
+  out.push_back({DeviceChange::Arrival, {}});
+  out.push_back({DeviceChange::Removal, {}});
+}
+
 }  // namespace
 
 struct DeviceChangeMonitor::State {
@@ -99,9 +110,14 @@ struct DeviceChangeMonitor::State {
         if (event->len == 0) continue;
         const fs::path file = dir / event->name;
         if (file.extension() != devices::kDeclarationExtension) continue;
+        const std::string name = file.filename().string();
         if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
-          if (learn(file)) out.push_back({DeviceChange::Arrival, known[file.filename().string()].devicePath});
-        } else if (auto it = known.find(file.filename().string()); it != known.end()) {
+          if (learn(file)) {
+            out.push_back({DeviceChange::Arrival, known[name].devicePath});
+          } else if (!known.count(name)) {
+            cameAndWent(file, out);
+          }
+        } else if (auto it = known.find(name); it != known.end()) {
           forget(it, out);
         }
       }

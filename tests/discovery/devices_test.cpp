@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "devices_names.h"
@@ -290,6 +291,45 @@ TEST_F(DeviceChangeMonitorTest, PhoneDevicesArriveAndLeaveWhenThePhoneStopsOrDie
       if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(gone) << signal;
+  }
+}
+
+TEST_F(DeviceChangeMonitorTest, AStoppedPhoneHasLostItsPortsWhenItsRemovalIsSeen) {
+  auto monitor = DeviceChangeMonitor::create();
+  ASSERT_TRUE(monitor);
+  test::ChildProcess phone({test::program("orin-virtual-phone"), "--link", "usb"});
+  auto line = phone.readLine();
+  ASSERT_TRUE(line);
+  std::istringstream words(*line);
+  std::string com, path;
+  words >> com >> path;
+  ASSERT_EQ(changesUntil(*monitor, [](const auto& c) { return c.size() >= 3; }).size(), 3u);
+
+  kill(phone.pid(), SIGTERM);
+  auto left = changesUntil(*monitor, [](const auto& c) { return !c.empty(); });
+  ASSERT_FALSE(left.empty());
+  ErrorCode error = kErrorSuccess;
+  EXPECT_FALSE(SerialPort::open(path, error)) << "a port that outlives its device's removal";
+  EXPECT_EQ(error, kErrorFileNotFound);
+  EXPECT_EQ(phone.wait(), 0);
+}
+
+TEST_F(DeviceChangeMonitorTest, APhoneThatCameAndWentBetweenTwoLooksIsStillAChange) {
+  auto monitor = DeviceChangeMonitor::create();
+  ASSERT_TRUE(monitor);
+  for (int signal : {SIGTERM, SIGKILL}) {
+    {
+      test::ChildProcess phone({test::program("orin-virtual-phone"), "--link", "bluetooth"});
+      ASSERT_TRUE(phone.readLine());
+      kill(phone.pid(), signal);
+      phone.wait();
+    }
+    auto changes = changesUntil(*monitor, [](const auto& c) { return c.size() >= 4; });
+    ASSERT_EQ(changes.size(), 4u) << signal << ": the port and the radio, each in and out";
+    EXPECT_EQ(std::count_if(changes.begin(), changes.end(),
+                            [](const DeviceChange& c) { return c.kind == DeviceChange::Removal; }),
+              2);
+    EXPECT_TRUE(std::filesystem::is_empty(runtimeDir() / "devices")) << signal;
   }
 }
 

@@ -98,9 +98,11 @@ bool unplugVirtualDevice(const std::string& id);
 // RegisterDeviceNotification: arrivals and removals of device interfaces,
 // from udev for real hardware and from the declarations for virtual
 // devices. A virtual device also leaves when its declaring process dies.
+// A virtual device that came and went before the monitor could read its
+// declaration is reported as an arrival and a removal with an empty path.
 struct DeviceChange {
   enum Kind { Arrival, Removal } kind = Arrival;
-  std::string devicePath;
+  std::string devicePath;  // empty for a device that came and went unread
 };
 
 class DeviceChangeMonitor {
