@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <sstream>
-#include <thread>
+#include <vector>
 
 #include "devices_names.h"
 #include "devices_sources.h"
+#include "orin/platform/com_name_claim.h"
 #include "orin/platform/devices.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
@@ -234,6 +235,35 @@ TEST_F(PhoneNamesTableTest, PortsAreNamedFromTheTableElseByTheirDescriptors) {
   EXPECT_EQ(nameOf(unlisted.path()), "TAVO Mobile (" + unlistedCom + ")");
 }
 
+TEST_F(DevicesTest, AKilledPhonesComNameGoesAtTheNextScanThoughItsTerminalNameIsTakenAgain) {
+  std::string path;
+  {
+    test::ChildProcess phone({test::program("orin-virtual-phone")});
+    auto line = phone.readLine();
+    ASSERT_TRUE(line);
+    std::istringstream words(*line);
+    std::string com;
+    words >> com >> path;
+    kill(phone.pid(), SIGKILL);
+    phone.wait();
+  }
+  ASSERT_TRUE(serialComm(path)) << "nobody has looked yet";
+  // New terminals take the lowest free numbers: soon one has the dead phone's.
+  std::vector<std::unique_ptr<Pty>> others;
+  while (others.size() < 256 && (others.empty() || others.back()->path() != path))
+    others.push_back(std::make_unique<Pty>());
+  if (others.back()->path() != path) GTEST_SKIP() << "no new terminal got the name " << path;
+
+  syncSerialComm();
+  EXPECT_FALSE(serialComm(path)) << "a stranger's terminal under the phone's COM name";
+  // A live claim on a terminal that no declaration names stays.
+  ErrorCode code = kErrorSuccess;
+  auto claim = ComNameClaim::claim(others.front()->path(), code);
+  ASSERT_TRUE(claim);
+  syncSerialComm();
+  EXPECT_EQ(serialComm(others.front()->path()), claim->name());
+}
+
 TEST_F(DevicesTest, OnlyTheDeclaringProcessCanUnplug) {
   EXPECT_FALSE(unplugVirtualDevice("1-1"));
   EXPECT_FALSE(unplugVirtualDevice("../x"));
@@ -283,14 +313,7 @@ TEST_F(DeviceChangeMonitorTest, PhoneDevicesArriveAndLeaveWhenThePhoneStopsOrDie
     EXPECT_TRUE(has(left, DeviceChange::Removal, port)) << signal;
     EXPECT_EQ(left.size(), 2u);
     EXPECT_TRUE(std::filesystem::is_empty(runtimeDir() / "devices"));
-    // The next device scan at the latest brings SERIALCOMM in step.
-    bool gone = false;
-    for (int scan = 0; scan < 50 && !gone; ++scan) {
-      syncSerialComm();
-      gone = !serialComm(port);
-      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(gone) << signal;
+    EXPECT_FALSE(serialComm(port)) << signal;
   }
 }
 
