@@ -150,7 +150,9 @@ TEST_F(LauncherDialogTest, StateChangesRebuildTheMenusWithoutKeepingTheOldOnes) 
   registerPhone("COM77");
   auto launcher = openLauncher(true);
   // The titled ones: the menu bar keeps an untitled overflow menu of its own.
+  // Menus given up wait for deletion until the event loop comes round.
   const auto menus = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const auto all = launcher->findChildren<QMenu*>();
     return std::count_if(all.begin(), all.end(), [](QMenu* menu) { return !menu->title().isEmpty(); });
   };
