@@ -18,6 +18,13 @@ namespace fs = std::filesystem;
 using namespace orin;
 using namespace orin::robustness;
 
+// Under AddressSanitizer freed memory is held back for a while to catch late
+// uses; resident memory would then measure that hold instead of this
+// process. (Other tests catch late uses in the same code.)
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+  return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+}
+
 namespace {
 
 constexpr int32_t kUsb = 11;
