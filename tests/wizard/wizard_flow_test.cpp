@@ -397,6 +397,9 @@ TEST_F(WizardFlowTest, ScreenshotsInALightAndADarkPalette) {
   shoot(*dialog, "search");
   ASSERT_TRUE(pumpUntil([&] { return dialog->currentPageName() != "searchPage"; }, std::chrono::seconds(60)));
   shoot(*dialog, "failure");
+  dialog = openWizard(false);
+  ASSERT_EQ(search(*dialog, "bluetoothButton"), "failurePage");
+  shoot(*dialog, "bluetooth-failure");
   dialog.reset();
 
   platform::profile::writeString(connectionFile(), "SECUINFO", "CONN_START", "1");
