@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -317,6 +319,13 @@ TEST_F(DeviceChangeMonitorTest, PhoneDevicesArriveAndLeaveWhenThePhoneStopsOrDie
   }
 }
 
+// When a device node was made (or last changed owner), if it exists.
+std::optional<timespec> nodeChanged(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info.st_ctim;
+}
+
 TEST_F(DeviceChangeMonitorTest, AStoppedPhoneHasLostItsPortsWhenItsRemovalIsSeen) {
   auto monitor = DeviceChangeMonitor::create();
   ASSERT_TRUE(monitor);
@@ -327,13 +336,23 @@ TEST_F(DeviceChangeMonitorTest, AStoppedPhoneHasLostItsPortsWhenItsRemovalIsSeen
   std::string com, path;
   words >> com >> path;
   ASSERT_EQ(changesUntil(*monitor, [](const auto& c) { return c.size() >= 3; }).size(), 3u);
+  const std::optional<timespec> phoneNode = nodeChanged(path);
+  ASSERT_TRUE(phoneNode);
 
   kill(phone.pid(), SIGTERM);
   auto left = changesUntil(*monitor, [](const auto& c) { return !c.empty(); });
   ASSERT_FALSE(left.empty());
   ErrorCode error = kErrorSuccess;
-  EXPECT_FALSE(SerialPort::open(path, error)) << "a port that outlives its device's removal";
-  EXPECT_EQ(error, kErrorFileNotFound);
+  const bool opened = static_cast<bool>(SerialPort::open(path, error));
+  // Tests running beside this one make terminals too; one may already have
+  // been given the freed name. That node is a new one, not the phone's.
+  const std::optional<timespec> nodeNow = nodeChanged(path);
+  const bool takenByANewTerminal = nodeNow && (nodeNow->tv_sec != phoneNode->tv_sec ||
+                                               nodeNow->tv_nsec != phoneNode->tv_nsec);
+  if (!takenByANewTerminal) {
+    EXPECT_FALSE(opened) << "a port that outlives its device's removal";
+    EXPECT_EQ(error, kErrorFileNotFound);
+  }
   EXPECT_EQ(phone.wait(), 0);
 }
 
