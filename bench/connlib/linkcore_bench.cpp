@@ -43,11 +43,13 @@ struct Suite {
                                     "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir",
                                     home.path().string());
     phone.emplace(std::vector<std::string>{orin::test::program("orin-virtual-phone")});
-    if (std::optional<std::string> line = phone->readLine()) port = line->substr(0, line->find(' '));
+    if (std::optional<std::string> line = phone->readLine())
+      port = line->substr(0, line->find(' '));
     const std::string file = home.file("Conninfo.ini");
     for (auto [key, value] : {std::pair{"CONN_TRANS", std::string("11")},
                               {"CONN_PHONE", std::string("TAVO M100")},
-                              {"CONN_DEVICE", std::string("USB")}, {"CONN_PORT", port},
+                              {"CONN_DEVICE", std::string("USB")},
+                              {"CONN_PORT", port},
                               {"CONN_IMEI", std::string("356938035643809")}})
       platform::profile::writeString(file, "CONNINFO", key, value);
     module = platform::LoadLibrary(orin::test::binDir() + "/LinkCore.dll");

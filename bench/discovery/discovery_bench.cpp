@@ -72,7 +72,8 @@ void BM_EightCandidatesSixSilent(benchmark::State& state) {
   Bench bench;
   for (int i = 0; i < 6; ++i) bench.addPhone({"--link", "usb", "--fault", "silent"}, 2);
   for (int i = 0; i < 2; ++i) bench.addPhone({"--link", "usb"}, 2);
-  runSearch(state, CONN_KIND_USB, 2, 6 * kSilentExchangeMs + 2 * kAnsweredExchangeMs + kAnsweredExchangeMs);
+  runSearch(state, CONN_KIND_USB, 2,
+            6 * kSilentExchangeMs + 2 * kAnsweredExchangeMs + kAnsweredExchangeMs);
 }
 BENCHMARK(BM_EightCandidatesSixSilent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -55,15 +55,17 @@ struct Suite {
   // Plugs the virtual USB phone in and records it as the connected phone.
   std::unique_ptr<orin::test::ChildProcess> plugPhone() {
     fs::create_directories(home.path() / "store");
-    auto phone = std::make_unique<orin::test::ChildProcess>(std::vector<std::string>{
-        orin::test::program("orin-virtual-phone"), "--link", "usb", "--store",
-        (home.path() / "store").string()});
+    auto phone = std::make_unique<orin::test::ChildProcess>(
+        std::vector<std::string>{orin::test::program("orin-virtual-phone"), "--link", "usb",
+                                 "--store", (home.path() / "store").string()});
     std::string port;
     for (int ports = 0; ports < 2; ++ports)
-      if (auto line = phone->readLine(); line && ports == 0) port = line->substr(0, line->find(' '));
+      if (auto line = phone->readLine(); line && ports == 0)
+        port = line->substr(0, line->find(' '));
     for (auto [key, value] : {std::pair{"CONN_TRANS", std::string("11")},
                               {"CONN_PHONE", std::string("TAVO M100")},
-                              {"CONN_DEVICE", std::string("USB")}, {"CONN_PORT", port},
+                              {"CONN_DEVICE", std::string("USB")},
+                              {"CONN_PORT", port},
                               {"CONN_IMEI", std::string("356938035643809")}})
       platform::profile::writeString(connInfo, "CONNINFO", key, value);
     return phone;
@@ -129,9 +131,13 @@ void BM_ArrivalUntilDivisionDeviceAnswers(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ArrivalUntilDivisionDeviceAnswers)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
 BENCHMARK(BM_ArrivalUntilLauncherShowsReady)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
 
 }  // namespace
 

@@ -73,7 +73,11 @@ void BM_Floor(benchmark::State& state) {
     if (songs.size() != kSongs) state.SkipWithError("library not filled");
   }
 }
-BENCHMARK(BM_Floor)->Name("startup/floor")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Floor)
+    ->Name("startup/floor")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 void BM_Open(benchmark::State& state) {
   for (auto _ : state) {
@@ -81,7 +85,11 @@ void BM_Open(benchmark::State& state) {
     if (!DB_CheckDB()) state.SkipWithError("no database");
   }
 }
-BENCHMARK(BM_Open)->Name("startup/open")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Open)
+    ->Name("startup/open")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 void BM_Window(benchmark::State& state) {
   for (auto _ : state) {
@@ -95,12 +103,17 @@ void BM_Window(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_Window)->Name("startup/window")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Window)
+    ->Name("startup/window")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 class Summary : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) g_times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    for (const Run& run : runs)
+      g_times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -117,9 +130,10 @@ int main(int argc, char** argv) {
   const auto floor = g_times["startup/floor/iterations:5/real_time"];
   const auto window = g_times["startup/window/iterations:5/real_time"];
   if (floor.first > 0 && floor.second > 0)
-    std::printf("\nstartup/window / startup/floor: real %.2f (%.0f / %.0f ms), cpu %.2f (%.0f / %.0f ms)\n",
-                window.first / floor.first, window.first, floor.first, window.second / floor.second,
-                window.second, floor.second);
+    std::printf(
+        "\nstartup/window / startup/floor: real %.2f (%.0f / %.0f ms), cpu %.2f (%.0f / %.0f ms)\n",
+        window.first / floor.first, window.first, floor.first, window.second / floor.second,
+        window.second, floor.second);
   DB_SetDBFilename("");
   std::filesystem::remove_all(folder());
   return 0;

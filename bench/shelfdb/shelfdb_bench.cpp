@@ -25,7 +25,8 @@ const std::string kUserCategory = "Rock";
 
 std::string folder() {
   static const std::string path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "shelfdb-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "shelfdb-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     return pattern;
   }();
@@ -41,8 +42,8 @@ const std::vector<SongInfo>& songs() {
     for (int i = 0; i < kSongs; ++i) {
       SongInfo s;
       std::string n = std::to_string(i);
-      s.path = "/home/user/Music/Artist " + std::to_string(i % 997) + "/Album " + std::to_string(i % 89) + "/" + n +
-               " - Song title " + n + ".mp3";
+      s.path = "/home/user/Music/Artist " + std::to_string(i % 997) + "/Album " +
+               std::to_string(i % 89) + "/" + n + " - Song title " + n + ".mp3";
       s.title = "Song title " + n;
       s.size = 3000000 + i;
       s.time = "03:" + std::to_string(10 + i % 50);
@@ -93,14 +94,17 @@ class Raw {
  public:
   Raw() {
     DB_SetDBFilename("");
-    check(sqlite3_open_v2(dbFile().c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, "open");
+    check(sqlite3_open_v2(dbFile().c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK,
+          "open");
     exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY");
   }
   ~Raw() {
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
   }
-  void exec(const char* sql) { check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql); }
+  void exec(const char* sql) {
+    check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql);
+  }
   sqlite3_stmt* stmt(const char* sql) {
     sqlite3_stmt*& s = statements_[sql];
     if (!s) check(sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) == SQLITE_OK, sql);
@@ -149,7 +153,8 @@ void putRaw(benchmark::State& state) {
     sqlite3_stmt* song = raw.stmt(
         "INSERT INTO songs(path, title, size, time, artist, album, genre, added_day) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, 20260101) ON CONFLICT(path) DO NOTHING");
-    sqlite3_stmt* entry = raw.stmt("INSERT INTO entries(category_id, song_id, position, playable) VALUES (1, ?, ?, ?)");
+    sqlite3_stmt* entry = raw.stmt(
+        "INSERT INTO entries(category_id, song_id, position, playable) VALUES (1, ?, ?, ?)");
     int position = 0;
     for (SongInfo& s : all) {
       raw.bindText(song, 1, s.path);
@@ -187,7 +192,8 @@ void getRaw(benchmark::State& state) {
   Raw raw;
   sqlite3_stmt* s = raw.stmt(
       "SELECT s.id, s.path, s.title, s.size, s.time, s.artist, s.album, s.genre, e.playable "
-      "FROM entries e JOIN songs s ON s.id = e.song_id WHERE e.category_id = 1 ORDER BY e.position");
+      "FROM entries e JOIN songs s ON s.id = e.song_id WHERE e.category_id = 1 ORDER BY "
+      "e.position");
   for (auto _ : state) {
     std::vector<SongInfo> list;
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -215,7 +221,8 @@ void reorderShelfdb(benchmark::State& state) {
   fullDatabase();
   const std::vector<std::string> orders[] = {paths(true), paths(false)};
   int turn = 0;
-  for (auto _ : state) check(DB_SetListViewInfo(kMain, orders[turn++ % 2]) == 1, "DB_SetListViewInfo");
+  for (auto _ : state)
+    check(DB_SetListViewInfo(kMain, orders[turn++ % 2]) == 1, "DB_SetListViewInfo");
 }
 
 void reorderRaw(benchmark::State& state) {
@@ -224,7 +231,8 @@ void reorderRaw(benchmark::State& state) {
   const std::vector<std::string> orders[] = {paths(true), paths(false)};
   int turn = 0;
   sqlite3_stmt* move = raw.stmt(
-      "UPDATE entries SET position = ? WHERE category_id = 1 AND song_id = (SELECT id FROM songs WHERE path = ?)");
+      "UPDATE entries SET position = ? WHERE category_id = 1 AND song_id = (SELECT id FROM songs "
+      "WHERE path = ?)");
   for (auto _ : state) {
     raw.exec("BEGIN IMMEDIATE");
     int position = 0;
@@ -241,7 +249,8 @@ void reorderRaw(benchmark::State& state) {
 
 void latestShelfdb(benchmark::State& state) {
   fullDatabase();
-  for (auto _ : state) check(DB_ReparseRecentlyTable("20000101", kLatestCount) == 1, "DB_ReparseRecentlyTable");
+  for (auto _ : state)
+    check(DB_ReparseRecentlyTable("20000101", kLatestCount) == 1, "DB_ReparseRecentlyTable");
 }
 
 void latestRaw(benchmark::State& state) {
@@ -309,8 +318,10 @@ void openRaw(benchmark::State& state) {
   DB_SetDBFilename("");
   for (auto _ : state) {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(dbFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, "open");
-    check(sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr) == SQLITE_OK, "quick_check");
+    check(sqlite3_open_v2(dbFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK,
+          "open");
+    check(sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr) == SQLITE_OK,
+          "quick_check");
     sqlite3_close(db);
   }
 }
@@ -334,16 +345,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-9s %13s %13s %11s %13s %13s %10s\n", "operation", "shelfdb (ms)", "raw (ms)", "ratio",
-                "shelfdb cpu", "raw cpu", "cpu ratio");
+    std::printf("\n%-9s %13s %13s %11s %13s %13s %10s\n", "operation", "shelfdb (ms)", "raw (ms)",
+                "ratio", "shelfdb cpu", "raw cpu", "cpu ratio");
     for (const auto& [op, sides] : results_) {
       auto ours = sides.find("shelfdb");
       auto raw = sides.find("raw");
       if (ours == sides.end() || raw == sides.end()) continue;
       const Times& a = ours->second;
       const Times& b = raw->second;
-      std::printf("%-9s %13.3f %13.3f %11.2f %13.3f %13.3f %10.2f\n", op.c_str(), a.real * 1e3, b.real * 1e3,
-                  a.real / b.real, a.cpu * 1e3, b.cpu * 1e3, a.cpu / b.cpu);
+      std::printf("%-9s %13.3f %13.3f %11.2f %13.3f %13.3f %10.2f\n", op.c_str(), a.real * 1e3,
+                  b.real * 1e3, a.real / b.real, a.cpu * 1e3, b.cpu * 1e3, a.cpu / b.cpu);
     }
   }
 

@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "library/song_adder.h"
+#include "library/song_list.h"
 #include "mp3_corpus.h"
 #include "orin/platform/library.h"
 #include "orin/shelfdb/shelfdb.h"
-#include "library/song_adder.h"
-#include "library/song_list.h"
 #include "tag_service.h"
 
 namespace {
@@ -46,7 +46,8 @@ const std::vector<std::string>& files() {
     orin::test::Mp3Spec spec;
     spec.seconds = 2;
     for (int i = 0; i < kFiles; ++i) {
-      std::string path = folder() + "/music/" + std::to_string(i % 50) + "/song " + std::to_string(i) + ".mp3";
+      std::string path =
+          folder() + "/music/" + std::to_string(i % 50) + "/song " + std::to_string(i) + ".mp3";
       orin::test::writeMp3(path, spec);
       TagLib::MPEG::File file(path.c_str());
       TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
@@ -64,9 +65,10 @@ const std::vector<std::string>& files() {
 
 // CPU time of the whole process (every thread), in milliseconds.
 double processCpuMs() {
-  rusage usage {};
+  rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 void openDatabase(const std::string& name) {
@@ -86,7 +88,8 @@ void BM_AddTagLibFloor(benchmark::State& state) {
     for (const std::string& path : paths) {
       TagLib::MPEG::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
       TagLib::Tag* tag = file.tag();
-      characters += tag->title().size() + tag->artist().size() + tag->album().size() + tag->genre().size();
+      characters +=
+          tag->title().size() + tag->artist().size() + tag->album().size() + tag->genre().size();
       characters += size_t(file.audioProperties()->lengthInSeconds());
     }
     benchmark::DoNotOptimize(characters);
@@ -95,7 +98,11 @@ void BM_AddTagLibFloor(benchmark::State& state) {
   state.counters["process_cpu_ms"] = cpu / double(state.iterations());
   state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
 }
-BENCHMARK(BM_AddTagLibFloor)->Name("add/taglib")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AddTagLibFloor)
+    ->Name("add/taglib")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_AddSongs(benchmark::State& state) {
   const auto& paths = files();
@@ -107,14 +114,19 @@ void BM_AddSongs(benchmark::State& state) {
     openDatabase("add.db");
     state.ResumeTiming();
     double start = processCpuMs();
-    SongAddResult result = SongAdder(tags, SongAddContext{"Latest Songs", "", 100, {}}).AddFilesToLibrary(paths, "Library");
+    SongAddResult result = SongAdder(tags, SongAddContext{"Latest Songs", "", 100, {}})
+                               .AddFilesToLibrary(paths, "Library");
     cpu += processCpuMs() - start;
     if (result.added.size() != paths.size()) throw std::runtime_error("not every song was added");
   }
   state.counters["process_cpu_ms"] = cpu / double(state.iterations());
   state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
 }
-BENCHMARK(BM_AddSongs)->Name("add/songs")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AddSongs)
+    ->Name("add/songs")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // A library of 100,000 songs sorted by artist, and a list showing it.
 CSongList& bigList() {
@@ -125,7 +137,8 @@ CSongList& bigList() {
     for (int i = 0; i < kSongs; ++i) {
       SongInfo s;
       std::string n = std::to_string(i);
-      s.path = folder() + "/Artist " + std::to_string(i % 997) + "/Album " + std::to_string(i % 89) + "/" + n + ".mp3";
+      s.path = folder() + "/Artist " + std::to_string(i % 997) + "/Album " +
+               std::to_string(i % 89) + "/" + n + ".mp3";
       s.title = "Song title " + std::to_string((i * 7919) % kSongs);
       s.size = 3000000 + i;
       s.time = "03:" + std::to_string(10 + i % 50);
@@ -141,7 +154,9 @@ CSongList& bigList() {
     item.sortState = 8;
     DB_SetCategoryInfo("Library", item);
     CSongList::Hooks hooks;
-    hooks.text = [](std::string_view name) { return QString::fromUtf8(name.data(), qsizetype(name.size())); };
+    hooks.text = [](std::string_view name) {
+      return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    };
     return new CSongList(settings, hooks, programFolder());
   }();
   return *list;
@@ -178,7 +193,10 @@ void BM_ColumnClick(benchmark::State& state) {
     list.OnColumnClick(1);
   }
 }
-BENCHMARK(BM_ColumnClick)->Name("sort/100000/column-click")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ColumnClick)
+    ->Name("sort/100000/column-click")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

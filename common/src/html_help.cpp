@@ -37,8 +37,9 @@ bool showHelpTopic(const std::string& helpPath, std::string_view topic, const QS
       page.empty()
           ? QStringLiteral("The help page \"%1\" is not installed in the help folder \"%2\".")
                 .arg(QString::fromStdString(std::string(topic)), QString::fromStdString(helpPath))
-          : QStringLiteral("The help page cannot be shown: no program to open web pages was found.\n\n"
-                           "Install a web browser (and xdg-utils), then try again.\n\nThe page: %1")
+          : QStringLiteral(
+                "The help page cannot be shown: no program to open web pages was found.\n\n"
+                "Install a web browser (and xdg-utils), then try again.\n\nThe page: %1")
                 .arg(QString::fromStdString(page));
   ShowMessage(caption, text, MB_ICONEXCLAMATION, owner);
   return false;

@@ -99,9 +99,7 @@ OrinMessageBox::OrinMessageBox(const QString& caption, const QString& text, unsi
       addButton(tr("Yes"), IDYES, true);
       addButton(tr("No"), IDNO, false);
       break;
-    default:
-      addButton(tr("OK"), IDOK, true);
-      break;
+    default: addButton(tr("OK"), IDOK, true); break;
   }
 }
 

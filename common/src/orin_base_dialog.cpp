@@ -67,9 +67,8 @@ COrinBaseDialog::COrinBaseDialog(QWidget* parent)
   (void)skinReady;
   setFont(normalFont());
   applySkin(true);
-  messageMap_.add(WM_SYSCOMMAND, [this](platform::WParam w, platform::LParam l) {
-    return OnSysCommand(w, l);
-  });
+  messageMap_.add(WM_SYSCOMMAND,
+                  [this](platform::WParam w, platform::LParam l) { return OnSysCommand(w, l); });
 }
 
 COrinBaseDialog::~COrinBaseDialog() = default;
@@ -163,7 +162,8 @@ bool COrinBaseDialog::event(QEvent* event) {
   const bool handled = QDialog::event(event);
   // The desktop's theme changed: a running dialog takes the matching set.
   // (Qt passes an application palette change to event() only.)
-  if (skinned_ && (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange))
+  if (skinned_ &&
+      (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange))
     applySkin();
   else if (!skinned_ && event->type() == QEvent::ApplicationPaletteChange)
     themeChanged();
@@ -185,15 +185,18 @@ void COrinBaseDialog::paintEvent(QPaintEvent* event) {
   title.setPixelSize(fonts_.heights[2] + 5);
   painter.setFont(title);
   const int margin = 20;
-  const QRect titleRect(margin, 0, width() - 2 * margin,
-                        bannerSubtitle_.isEmpty() ? bannerHeight_ - kStripeHeight : bannerHeight_ / 2 + 4);
-  painter.drawText(titleRect, Qt::AlignLeft | (bannerSubtitle_.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom),
+  const QRect titleRect(
+      margin, 0, width() - 2 * margin,
+      bannerSubtitle_.isEmpty() ? bannerHeight_ - kStripeHeight : bannerHeight_ / 2 + 4);
+  painter.drawText(titleRect,
+                   Qt::AlignLeft | (bannerSubtitle_.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom),
                    bannerTitle_);
   if (!bannerSubtitle_.isEmpty()) {
     painter.setFont(normalFont());
     painter.setPen(skin_.bannerSubtitle);
-    painter.drawText(QRect(margin, bannerHeight_ / 2 + 8, width() - 2 * margin, bannerHeight_ / 2 - 10),
-                     Qt::AlignLeft | Qt::AlignTop, bannerSubtitle_);
+    painter.drawText(
+        QRect(margin, bannerHeight_ / 2 + 8, width() - 2 * margin, bannerHeight_ / 2 - 10),
+        Qt::AlignLeft | Qt::AlignTop, bannerSubtitle_);
   }
 }
 

@@ -45,7 +45,9 @@ constexpr std::pair<const char*, Role> kRoles[] = {
 
 }  // namespace
 
-bool isDarkPalette(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+bool isDarkPalette(const QPalette& palette) {
+  return palette.color(QPalette::Window).lightness() < 128;
+}
 
 QColor blend(const QColor& a, const QColor& b, double t) {
   return QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t, a.greenF() * (1 - t) + b.greenF() * t,
@@ -168,7 +170,8 @@ QPalette skinnedWidgetPalette(const SkinPalette& skin) {
   desktop.setColor(QPalette::Disabled, QPalette::Window, skin.window);
   desktop.setColor(QPalette::Disabled, QPalette::Base, skin.disabledBackground);
   desktop.setColor(QPalette::Disabled, QPalette::Button, skin.disabledBackground);
-  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+  for (const QPalette::ColorRole role :
+       {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     desktop.setColor(QPalette::Disabled, role, skin.mutedText);
   return desktop;
 }

@@ -59,8 +59,8 @@ int systemLanguageId() {
 UiFonts chooseUiFonts(int id, const QString& messageFace) {
   if (isIn(id, {1041, 1049, 1028, 3076, 4100}) || isSpanish(id)) return {{12, 13, 13}, messageFace};
   if (id == 2052) return {{13, 13, 13}, messageFace};
-  if (isIn(id, {1031, 2055, 3079, 4103, 5127, 1033, 2057, 4105, 5129, 6153, 7177, 8201, 9225,
-                10249, 11273, 1036, 2060, 4108, 5132}))
+  if (isIn(id, {1031, 2055, 3079, 4103, 5127, 1033, 2057, 4105, 5129, 6153, 7177, 8201, 9225, 10249,
+                11273, 1036, 2060, 4108, 5132}))
     return {{15, 15, 15}, messageFace};
   return {{15, 15, 15}, QStringLiteral("Arial")};
 }

@@ -5,9 +5,7 @@
 
 namespace orin::common {
 
-void MessageMap::add(uint32_t message, Handler handler) {
-  handlers_[message] = std::move(handler);
-}
+void MessageMap::add(uint32_t message, Handler handler) { handlers_[message] = std::move(handler); }
 
 platform::LResult MessageMap::dispatch(const platform::WindowMessage& message) const {
   auto it = handlers_.find(message.message);
@@ -52,7 +50,8 @@ bool WindowMessageBridge::registerTitle(const std::string& title, const std::str
   // A send from the GUI thread itself (a library this dialog calls that
   // notifies the dialog) runs the handler at once, as on Windows.
   auto window = std::make_unique<platform::TopLevelWindow>(
-      title, [this](const platform::WindowMessage& message) { return deliverFromListener(message); },
+      title,
+      [this](const platform::WindowMessage& message) { return deliverFromListener(message); },
       [this](const platform::WindowMessage& message) { return dispatch_(message); }, className);
   if (!window->valid()) return false;
   window_ = std::move(window);

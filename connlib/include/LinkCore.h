@@ -42,13 +42,13 @@ LINKCORE_STATIC_ASSERT(offsetof(ConnCommData, imei) == 54, "imei at 54");
 
 /* Results of the checking entry points (and of the phone probes). */
 enum {
-  ATCM_RETURN_NOPORT = -1,     /* no usable port number */
-  ATCM_RETURN_SUCCESS = 1,     /* the registered phone answered */
-  ATCM_RETURN_NOANSWER = 2,    /* no answer, or no final "OK" */
-  ATCM_RETURN_PORTFAIL = 3,    /* the port could not be opened */
-  ATCM_RETURN_NOINFO = 6,      /* the connection file lacks a needed value */
-  ATCM_RETURN_USEDSUB = 7,     /* the port is held by another program */
-  ATCM_RETURN_OTHERPHONE = 8   /* another phone answered */
+  ATCM_RETURN_NOPORT = -1,   /* no usable port number */
+  ATCM_RETURN_SUCCESS = 1,   /* the registered phone answered */
+  ATCM_RETURN_NOANSWER = 2,  /* no answer, or no final "OK" */
+  ATCM_RETURN_PORTFAIL = 3,  /* the port could not be opened */
+  ATCM_RETURN_NOINFO = 6,    /* the connection file lacks a needed value */
+  ATCM_RETURN_USEDSUB = 7,   /* the port is held by another program */
+  ATCM_RETURN_OTHERPHONE = 8 /* another phone answered */
 };
 
 /* Tool numbers of Conn_SetConnectPhone / Conn_GetSubAppName. */
@@ -101,7 +101,8 @@ LINKCORE_API int32_t Conn_IrrgrDisConn(void);
 LINKCORE_API int32_t GetConnCommData(ConnCommData* record);
 LINKCORE_API int32_t Conn_IsEnableConnected(ConnCommData* record);
 LINKCORE_API int32_t Conn_DivisionDevice(void);
-LINKCORE_API int32_t Conn_IsVaildConnectInfo(const char* device, const char* port, const char* phone);
+LINKCORE_API int32_t Conn_IsVaildConnectInfo(const char* device, const char* port,
+                                             const char* phone);
 LINKCORE_API int32_t Conn_SelectDeviceEnable(int kind, ConnDeviceList* list);
 
 /* Called by the platform loader after the library is loaded; 0 refuses the

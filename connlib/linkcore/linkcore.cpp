@@ -31,15 +31,17 @@ constexpr const char* kConnectFailed = "[LINKCORE] Connect Faild";
 constexpr const char* kConnectFailedOtherPhone = "[LINKCORE] Connect Faild - 4";
 constexpr const char* kConnectFailedNoInfo = "[LINKCORE] Connect Faild - 5";
 
-constexpr std::array<const char*, 9> kSubAppNames = {
-    "Mobiledesk", "Syncwell", "Webhop", "Vaultkeep", "Vibo",
-    "Syncora", "Filebay", "Peoplebook", "Textbay"};
+constexpr std::array<const char*, 9> kSubAppNames = {"Mobiledesk", "Syncwell",   "Webhop",
+                                                     "Vaultkeep",  "Vibo",       "Syncora",
+                                                     "Filebay",    "Peoplebook", "Textbay"};
 
 constexpr int32_t kModelTableBluetooth = 23;
 
 std::string text(const char* value) { return value ? std::string(value) : std::string(); }
 
-bool sameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool sameText(const std::string& a, const std::string& b) {
+  return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 // The registered phone as the checking entry points see it.
 struct RegisteredPhone {
@@ -220,8 +222,7 @@ int32_t Conn_DivisionDevice(void) {
       if (sameText(imei, reg.imei)) return ATCM_RETURN_SUCCESS;
       notifyLauncher(CONN_MSG_DISCONNECTED);
       return ATCM_RETURN_OTHERPHONE;
-    case ATCM_RETURN_USEDSUB:
-      return ATCM_RETURN_USEDSUB;
+    case ATCM_RETURN_USEDSUB: return ATCM_RETURN_USEDSUB;
     default:
       OutputDebugString(kConnectFailed);
       notifyLauncher(CONN_MSG_DISCONNECTED);

@@ -67,7 +67,8 @@ bool AtChannel::Close() {
 bool AtChannel::writeCommand(const std::string& command) {
   // The command goes out with its terminating zero byte.
   const size_t size = command.size() + 1;
-  return m_port->purge() && m_port->write(command.c_str(), size, 1000ms) == static_cast<ssize_t>(size);
+  return m_port->purge() &&
+         m_port->write(command.c_str(), size, 1000ms) == static_cast<ssize_t>(size);
 }
 
 // Up to 50 turns of: a short sleep, then take what waits; when nothing
@@ -100,8 +101,7 @@ AtResult AtChannel::Send(const std::string& command, bool awaitAnswer) {
   std::string bytes;
   for (;;) {
     switch (readCycle(bytes)) {
-      case ReadStatus::Failed:
-        return AtResult::ReadFailed;
+      case ReadStatus::Failed: return AtResult::ReadFailed;
       case ReadStatus::Bytes:
         if (std::optional<AtResult> result = collector.add(bytes)) {
           if (*result == AtResult::Ok) m_strResponse = collector.answer();

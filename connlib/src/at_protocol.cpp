@@ -8,8 +8,8 @@
 
 namespace orin::connlib {
 
-using platform::toUpperAscii;
 using detail::trimTrailingLineEnds;
+using platform::toUpperAscii;
 
 namespace {
 

@@ -13,8 +13,8 @@
 namespace orin::connlib::discovery {
 
 namespace reg = platform::registry;
-using platform::Hive;
 using platform::equalsIgnoringAsciiCase;
+using platform::Hive;
 using platform::toUpperAscii;
 
 namespace {
@@ -43,7 +43,8 @@ bool bthenumOwnsPort(int portNumber) {
       const std::string instanceKey = join(deviceKey, instance);
       // Only instances with a Control key are present now.
       if (!reg::keyExists(Hive::LocalMachine, join(instanceKey, "Control"))) continue;
-      auto portName = reg::readString(Hive::LocalMachine, join(instanceKey, "Device Parameters"), "PortName");
+      auto portName =
+          reg::readString(Hive::LocalMachine, join(instanceKey, "Device Parameters"), "PortName");
       if (!portName) continue;
       const std::string upper = toUpperAscii(*portName);
       const auto at = upper.find(wanted);
@@ -59,7 +60,8 @@ bool widcommOwnsPort(int portNumber) {
     const std::string key = join(kWidcommApplications, application);
     auto guid = reg::readString(Hive::CurrentUser, key, "GUID");
     auto port = reg::readDword(Hive::CurrentUser, key, "ComPortNumber");
-    if (guid && contains(toUpperAscii(*guid), kSerialPortService) && port && static_cast<int>(*port & 0xFFFF) == portNumber)
+    if (guid && contains(toUpperAscii(*guid), kSerialPortService) && port &&
+        static_cast<int>(*port & 0xFFFF) == portNumber)
       return true;
   }
   return false;
@@ -69,7 +71,8 @@ bool widcommOwnsPort(int portNumber) {
 // "Device Parameters".
 std::optional<std::string> symbolicName(const std::string& instanceKey) {
   if (auto name = reg::readString(Hive::LocalMachine, instanceKey, "SymbolicName")) return name;
-  return reg::readString(Hive::LocalMachine, join(instanceKey, "Device Parameters"), "SymbolicName");
+  return reg::readString(Hive::LocalMachine, join(instanceKey, "Device Parameters"),
+                         "SymbolicName");
 }
 
 // Walks "Enum\USB" and calls `visit` with the symbolic name of every
@@ -89,10 +92,12 @@ bool anyUsbInstance(const std::function<bool(const std::string& instanceKey)>& m
   return false;
 }
 
-bool instanceMatches(const std::string& instanceKey, std::string_view manufacturer, std::string_view description) {
+bool instanceMatches(const std::string& instanceKey, std::string_view manufacturer,
+                     std::string_view description) {
   auto mfg = reg::readString(Hive::LocalMachine, instanceKey, "Mfg");
   auto desc = reg::readString(Hive::LocalMachine, instanceKey, "DeviceDesc");
-  return (mfg && contains(toUpperAscii(*mfg), manufacturer)) || (desc && contains(toUpperAscii(*desc), description));
+  return (mfg && contains(toUpperAscii(*mfg), manufacturer)) ||
+         (desc && contains(toUpperAscii(*desc), description));
 }
 
 // Is the device interface of this symbolic name linked now?
@@ -100,11 +105,13 @@ bool interfaceLinked(const std::string& symbolic) {
   const std::string link = symbolic.substr(symbolic.rfind('\\') + 1);
   const auto brace = link.rfind('{');
   if (brace == std::string::npos) return false;
-  const std::string classKey = "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\" + link.substr(brace);
+  const std::string classKey =
+      "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\" + link.substr(brace);
   const std::string upperLink = toUpperAscii(link);
   for (const auto& sub : reg::subkeys(Hive::LocalMachine, classKey)) {
     if (!contains(toUpperAscii(sub), upperLink)) continue;
-    auto linked = reg::readDword(Hive::LocalMachine, join(classKey, sub) + "\\#\\Control", "Linked");
+    auto linked =
+        reg::readDword(Hive::LocalMachine, join(classKey, sub) + "\\#\\Control", "Linked");
     if (linked && *linked != 0) return true;
   }
   return false;
@@ -119,7 +126,8 @@ void removeByFriendlyName(PortList& list, std::string_view text) {
 
 bool IsBluetoothComPort(int portNumber) {
   platform::OsVersionInfo version;
-  if (platform::GetVersionEx(version) && isWindowsXP(version) && bthenumOwnsPort(portNumber)) return true;
+  if (platform::GetVersionEx(version) && isWindowsXP(version) && bthenumOwnsPort(portNumber))
+    return true;
   return reg::keyExists(Hive::CurrentUser, kWidcommApplications) && widcommOwnsPort(portNumber);
 }
 
@@ -127,18 +135,21 @@ bool FindUsbBluetoothRadio() {
   if (!isWindows98SEOrMe()) return false;
   // Only the first radio instance with a symbolic name counts.
   std::optional<bool> linked;
-  anyUsbInstance([](const std::string& key) { return instanceMatches(key, "WIDCOMM", "BLUETOOTH"); },
-                 [&](const std::string& symbolic) {
-                   linked = interfaceLinked(symbolic);
-                   return true;
-                 });
+  anyUsbInstance(
+      [](const std::string& key) { return instanceMatches(key, "WIDCOMM", "BLUETOOTH"); },
+      [&](const std::string& symbolic) {
+        linked = interfaceLinked(symbolic);
+        return true;
+      });
   return linked.value_or(false);
 }
 
 int IsPhoneUsbLinked() {
   if (!isWindows98SEOrMe()) return 0;
   const bool linked = anyUsbInstance(
-      [](const std::string& key) { return instanceMatches(key, "ORIN ELECTRONICS", "TAVO MOBILE COMPOSITE USB DEVICE"); },
+      [](const std::string& key) {
+        return instanceMatches(key, "ORIN ELECTRONICS", "TAVO MOBILE COMPOSITE USB DEVICE");
+      },
       interfaceLinked);
   return linked ? 1 : 0;
 }
@@ -146,7 +157,8 @@ int IsPhoneUsbLinked() {
 int AddOldBluetoothPorts(PortList& list) {
   if (!isOlderThan2000()) return 0;
   for (const auto& application : reg::subkeys(Hive::CurrentUser, kWidcommApplications)) {
-    auto port = reg::readDword(Hive::CurrentUser, join(kWidcommApplications, application), "ComPortNumber");
+    auto port =
+        reg::readDword(Hive::CurrentUser, join(kWidcommApplications, application), "ComPortNumber");
     if (!port) continue;
     const std::string portName = "COM" + std::to_string(*port & 0xFFFF);
     putByPortName(list, PortInfo{"", portName, "Bluetooth(" + portName + ")", false, "Bluetooth"});
@@ -159,10 +171,13 @@ int AddOldBluetoothPorts(PortList& list) {
     auto portName = reg::readString(Hive::LocalMachine, key, "PORTNAME");
     auto friendly = reg::readString(Hive::LocalMachine, key, "FRIENDLYNAME");
     auto description = reg::readString(Hive::LocalMachine, key, "DeviceDesc");
-    if (!classGuid || !contains(toUpperAscii(*classGuid), "4D36E978-E325-11CE-BFC1-08002BE10318")) continue;
-    if (!portName || !friendly || !description || !contains(toUpperAscii(*friendly), "BLUELET")) continue;
+    if (!classGuid || !contains(toUpperAscii(*classGuid), "4D36E978-E325-11CE-BFC1-08002BE10318"))
+      continue;
+    if (!portName || !friendly || !description || !contains(toUpperAscii(*friendly), "BLUELET"))
+      continue;
     if (result == 0) removeByFriendlyName(list, "bluetooth");
-    list.push_back(PortInfo{"", *portName, "Bluetooth(" + *portName + ")", false, "Bluetooth Serial Port"});
+    list.push_back(
+        PortInfo{"", *portName, "Bluetooth(" + *portName + ")", false, "Bluetooth Serial Port"});
     result = 1;
   }
   return result;
@@ -175,8 +190,10 @@ void FixToshibaPorts(PortList& list) {
     if (!appName || !equalsIgnoringAsciiCase(*appName, "BluetoothSettings")) continue;
     const std::string portName = "COM" + number;
     for (auto& entry : list) {
-      if (equalsIgnoringAsciiCase(entry.portName, portName) && equalsIgnoringAsciiCase(entry.description, "Toshiba BT Port")) {
-        entry = PortInfo{"", portName, "Bluetooth(" + portName + ")", false, "Bluetooth Serial Port"};
+      if (equalsIgnoringAsciiCase(entry.portName, portName) &&
+          equalsIgnoringAsciiCase(entry.description, "Toshiba BT Port")) {
+        entry =
+            PortInfo{"", portName, "Bluetooth(" + portName + ")", false, "Bluetooth Serial Port"};
         break;
       }
     }

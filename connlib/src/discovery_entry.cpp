@@ -12,7 +12,8 @@ extern "C" LINKCORE_API int32_t Conn_SelectDeviceEnable(int kind, ConnDeviceList
     return orin::connlib::SearchPhones(kind, append).result;
   } catch (const std::exception& error) {
     // Nothing may leave the library: the search just finds nothing.
-    orin::platform::OutputDebugString(std::string("[LINKCORE] device search failed: ") + error.what());
+    orin::platform::OutputDebugString(std::string("[LINKCORE] device search failed: ") +
+                                      error.what());
     return ATCM_RETURN_NOANSWER;
   } catch (...) {
     orin::platform::OutputDebugString("[LINKCORE] device search failed");

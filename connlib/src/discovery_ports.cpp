@@ -17,8 +17,8 @@ namespace orin::connlib::discovery {
 
 namespace reg = platform::registry;
 using platform::DeviceInterface;
-using platform::Hive;
 using platform::equalsIgnoringAsciiCase;
+using platform::Hive;
 using platform::toUpperAscii;
 
 namespace {
@@ -38,7 +38,8 @@ std::string devicePathOf(const std::string& portName) { return "\\\\.\\" + portN
 // The entry of an interface, when its friendly name, description and
 // physical device object name could all be read.
 std::optional<PortInfo> entryOf(const DeviceInterface& device) {
-  if (!device.friendlyName || !device.description || !device.physicalObjectName) return std::nullopt;
+  if (!device.friendlyName || !device.description || !device.physicalObjectName)
+    return std::nullopt;
   PortInfo entry;
   entry.devicePath = device.devicePath;
   if (device.portName && device.portName->size() <= kPortNameMax) entry.portName = *device.portName;
@@ -50,7 +51,8 @@ std::optional<PortInfo> entryOf(const DeviceInterface& device) {
 }
 
 std::string interfacesOf(const char* classGuid, std::vector<DeviceInterface>& out) {
-  if (auto error = platform::presentDeviceInterfaces(classGuid, out); error != platform::kErrorSuccess)
+  if (auto error = platform::presentDeviceInterfaces(classGuid, out);
+      error != platform::kErrorSuccess)
     return formatError("SetupDiGetClassDevs failed. (err=%lx)", error);
   return {};
 }
@@ -66,7 +68,8 @@ std::string addClassInterfaces(const char* classGuid, PortList& list) {
 
 ScanResult bluetoothSerialPass(PortList& list) {
   std::vector<DeviceInterface> devices;
-  if (auto error = interfacesOf(platform::kGuidPortsClass, devices); !error.empty()) return {0, error};
+  if (auto error = interfacesOf(platform::kGuidPortsClass, devices); !error.empty())
+    return {0, error};
   bool first = true;
   ScanResult result;
   for (const auto& device : devices) {
@@ -101,10 +104,12 @@ void fillIn(PortList& list) {
 ScanResult listPresentInterfaces(PortList& list, bool withModems, bool withPorts) {
   ScanResult result;
   if (withModems) {
-    if (auto error = addClassInterfaces(platform::kGuidModemInterface, list); !error.empty()) return {0, error};
+    if (auto error = addClassInterfaces(platform::kGuidModemInterface, list); !error.empty())
+      return {0, error};
   }
   if (withPorts) {
-    if (auto error = addClassInterfaces(platform::kGuidComPortInterface, list); !error.empty()) return {0, error};
+    if (auto error = addClassInterfaces(platform::kGuidComPortInterface, list); !error.empty())
+      return {0, error};
     result = bluetoothSerialPass(list);
     if (result.failed()) return result;
   }
@@ -134,7 +139,8 @@ bool phoneDeviceLoaded(const std::string& instanceKey) {
   if (!upperId) return false;
   constexpr const char* kConfigManager = "Config Manager\\Enum";
   for (const auto& key : reg::subkeys(Hive::DynData, kConfigManager)) {
-    auto hardwareKey = reg::readString(Hive::DynData, std::string(kConfigManager) + "\\" + key, "HardWareKey");
+    auto hardwareKey =
+        reg::readString(Hive::DynData, std::string(kConfigManager) + "\\" + key, "HardWareKey");
     if (hardwareKey && equalsIgnoringAsciiCase(*hardwareKey, *upperId)) return true;
   }
   return false;
@@ -156,7 +162,8 @@ std::string listEnumPorts(PortList& list, PhoneDrivers drivers) {
     if (!reg::keyExists(Hive::LocalMachine, enumeratorKey)) return "Could not read from HKLM\\Enum";
     const bool phoneDriver = isPhoneDriver(enumerator, drivers);
     for (const auto& device : reg::subkeys(Hive::LocalMachine, enumeratorKey)) {
-      if (!phoneDriver && !equalsIgnoringAsciiCase(device, "*PNP0500") && !equalsIgnoringAsciiCase(device, "*PNP0501"))
+      if (!phoneDriver && !equalsIgnoringAsciiCase(device, "*PNP0500") &&
+          !equalsIgnoringAsciiCase(device, "*PNP0501"))
         continue;
       const std::string deviceKey = enumeratorKey + "\\" + device;
       if (!reg::keyExists(Hive::LocalMachine, deviceKey))
@@ -171,7 +178,8 @@ std::string listEnumPorts(PortList& list, PhoneDrivers drivers) {
         PortInfo entry;
         entry.devicePath = devicePathOf(*portName);
         entry.portName = *portName;
-        entry.friendlyName = reg::readString(Hive::LocalMachine, instanceKey, "FRIENDLYNAME").value_or("");
+        entry.friendlyName =
+            reg::readString(Hive::LocalMachine, instanceKey, "FRIENDLYNAME").value_or("");
         entry.usb = phoneDriver;
         putByPortName(list, std::move(entry));
       }
@@ -187,15 +195,18 @@ void listEnumModems(PortList& list) {
         const std::string key = "Enum\\" + a + "\\" + b + "\\" + c;
         auto cls = reg::readString(Hive::LocalMachine, key, "CLASS");
         auto classGuid = reg::readString(Hive::LocalMachine, key, "CLASSGUID");
-        if (!(cls && equalsIgnoringAsciiCase(*cls, "MODEM")) && !(classGuid && equalsIgnoringAsciiCase(*classGuid, kModemSetupClass)))
+        if (!(cls && equalsIgnoringAsciiCase(*cls, "MODEM")) &&
+            !(classGuid && equalsIgnoringAsciiCase(*classGuid, kModemSetupClass)))
           continue;
         auto portName = reg::readString(Hive::LocalMachine, key, "PORTNAME");
-        if (!portName) portName = reg::readString(Hive::LocalMachine, key + "\\DEVICE PARAMETERS", "PORTNAME");
+        if (!portName)
+          portName = reg::readString(Hive::LocalMachine, key + "\\DEVICE PARAMETERS", "PORTNAME");
         if (!portName || toUpperAscii(*portName).compare(0, 3, "COM") != 0) continue;
         PortInfo entry;
         entry.devicePath = devicePathOf(*portName);
         entry.portName = *portName;
-        entry.friendlyName = reg::readString(Hive::LocalMachine, key, "FRIENDLYNAME").value_or(*portName);
+        entry.friendlyName =
+            reg::readString(Hive::LocalMachine, key, "FRIENDLYNAME").value_or(*portName);
         list.push_back(std::move(entry));
       }
     }
@@ -204,8 +215,9 @@ void listEnumModems(PortList& list) {
 
 }  // namespace
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-
+bool contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
 
 void putByPortName(PortList& list, PortInfo entry) {
   for (auto& existing : list) {
@@ -218,17 +230,21 @@ void putByPortName(PortList& list, PortInfo entry) {
 }
 
 bool isWindows98SE(const platform::OsVersionInfo& v) {
-  return v.platformId == platform::kPlatformWin32Windows && v.majorVersion == 4 && v.minorVersion == 10 &&
-         (v.buildNumber & 0xFFFF) > 2182;
+  return v.platformId == platform::kPlatformWin32Windows && v.majorVersion == 4 &&
+         v.minorVersion == 10 && (v.buildNumber & 0xFFFF) > 2182;
 }
 
 bool isWindowsMe(const platform::OsVersionInfo& v) {
-  return v.platformId == platform::kPlatformWin32Windows && v.majorVersion == 4 && v.minorVersion == 90;
+  return v.platformId == platform::kPlatformWin32Windows && v.majorVersion == 4 &&
+         v.minorVersion == 90;
 }
 
-bool isWindowsXP(const platform::OsVersionInfo& v) { return v.majorVersion == 5 && v.minorVersion == 1; }
+bool isWindowsXP(const platform::OsVersionInfo& v) {
+  return v.majorVersion == 5 && v.minorVersion == 1;
+}
 
-ScanResult ListCandidatePorts(PortList& list, bool withModems, bool withPorts, PhoneDrivers drivers) {
+ScanResult ListCandidatePorts(PortList& list, bool withModems, bool withPorts,
+                              PhoneDrivers drivers) {
   platform::OsVersionInfo version;
   if (!platform::GetVersionEx(version))
     return {0, formatError("Could not get OS version. (err=%lx)", platform::lastError())};
@@ -248,7 +264,8 @@ ScanResult ListCandidatePorts(PortList& list, bool withModems, bool withPorts, P
 
 std::string ListUsbDevices(PortList& list) {
   std::vector<DeviceInterface> devices;
-  if (auto error = interfacesOf(platform::kGuidUsbDeviceInterface, devices); !error.empty()) return error;
+  if (auto error = interfacesOf(platform::kGuidUsbDeviceInterface, devices); !error.empty())
+    return error;
   for (const auto& device : devices) {
     if (!device.driverKey || !device.description) continue;
     PortInfo entry;

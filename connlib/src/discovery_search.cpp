@@ -22,10 +22,10 @@
 
 namespace orin::connlib {
 
+using discovery::contains;
 using discovery::PortInfo;
 using discovery::PortList;
 using platform::toUpperAscii;
-using discovery::contains;
 
 namespace {
 
@@ -78,7 +78,8 @@ bool isPhoneUsbModem(const std::string& upperName) {
 }
 
 bool isBluetoothPort(const PortInfo& entry) {
-  if (entry.portName.size() > 3 && discovery::IsBluetoothComPort(atoi(entry.portName.c_str() + 3))) return true;
+  if (entry.portName.size() > 3 && discovery::IsBluetoothComPort(atoi(entry.portName.c_str() + 3)))
+    return true;
   return toUpperAscii(entry.description) == kBluetoothSerialPort;
 }
 
@@ -95,7 +96,8 @@ std::optional<PortKind> classify(const PortInfo& entry, int kind) {
     if (kind == kInfrared && contains(name, kInfraredModemName)) return PortKind::Infrared;
     return std::nullopt;
   }
-  if (contains(name, kBluetoothWord) && kind == kBluetooth && isBluetoothPort(entry)) return PortKind::Bluetooth;
+  if (contains(name, kBluetoothWord) && kind == kBluetooth && isBluetoothPort(entry))
+    return PortKind::Bluetooth;
   return std::nullopt;
 }
 
@@ -126,7 +128,8 @@ Probe probeModel(int portNumber, const std::atomic<bool>* cancel) {
 // Probes every candidate. Candidates on different ports are probed side by
 // side; candidates that share a port are probed one after another, as a
 // sequential search would, so every probe sees the port as it would have.
-std::vector<Probe> probeAll(const std::vector<Candidate>& candidates, const std::atomic<bool>* cancel) {
+std::vector<Probe> probeAll(const std::vector<Candidate>& candidates,
+                            const std::atomic<bool>* cancel) {
   std::vector<Probe> probes(candidates.size());
   std::map<int, std::vector<size_t>> byPort;
   for (size_t i = 0; i < candidates.size(); ++i) byPort[candidates[i].portNumber].push_back(i);
@@ -161,7 +164,8 @@ std::vector<Probe> probeAll(const std::vector<Candidate>& candidates, const std:
 }
 
 BusyPort busyPortOf(const Candidate& candidate) {
-  const std::string devicePath = platform::resolvePortName(portPath(candidate.portNumber)).value_or("");
+  const std::string devicePath =
+      platform::resolvePortName(portPath(candidate.portNumber)).value_or("");
   return BusyPort{candidate.portText, platform::diagnosePortAccess(devicePath)};
 }
 
@@ -171,7 +175,8 @@ BusyPort busyPortOf(const Candidate& candidate) {
 std::optional<std::string> obexPortText(const PortList& list, size_t index) {
   std::optional<std::string> text;
   for (const auto& entry : list) {
-    if (entry.container == list[index].container && contains(toUpperAscii(entry.friendlyName), kObexName))
+    if (entry.container == list[index].container &&
+        contains(toUpperAscii(entry.friendlyName), kObexName))
       text = portTextOf(entry);
   }
   return text;
@@ -192,8 +197,9 @@ PortList bluetoothCandidates(SearchOutcome& outcome, bool& failed, bool keepUsbD
   bool radio = discovery::FindUsbBluetoothRadio();
   if (!radio) {
     if (auto error = discovery::ListUsbDevices(list); !error.empty()) noteScanError(outcome, error);
-    radio = std::any_of(list.begin(), list.end(),
-                        [](const PortInfo& e) { return contains(toUpperAscii(e.description), kBluetoothWord); });
+    radio = std::any_of(list.begin(), list.end(), [](const PortInfo& e) {
+      return contains(toUpperAscii(e.description), kBluetoothWord);
+    });
     if (radio || !keepUsbDevices) list.clear();
     if (!radio) return list;
   }
@@ -210,7 +216,8 @@ PortList bluetoothCandidates(SearchOutcome& outcome, bool& failed, bool keepUsbD
 
 // The candidate list for the cable kind, or nullopt when a scan ended the
 // listing; `versionUnread` tells when that was the Windows version.
-std::optional<PortList> candidateList(int kind, ListFor caller, SearchOutcome& outcome, bool& versionUnread) {
+std::optional<PortList> candidateList(int kind, ListFor caller, SearchOutcome& outcome,
+                                      bool& versionUnread) {
   PortList list;
   if (kind == kBluetooth) {
     bool failed = false;
@@ -223,9 +230,11 @@ std::optional<PortList> candidateList(int kind, ListFor caller, SearchOutcome& o
     versionUnread = true;
     return std::nullopt;
   }
-  if ((discovery::isWindows98SE(version) || discovery::isWindowsMe(version)) && discovery::IsPhoneUsbLinked() != 1)
+  if ((discovery::isWindows98SE(version) || discovery::isWindowsMe(version)) &&
+      discovery::IsPhoneUsbLinked() != 1)
     return list;
-  const auto drivers = caller == ListFor::Search ? discovery::PhoneDrivers::Search : discovery::PhoneDrivers::MusicManager;
+  const auto drivers = caller == ListFor::Search ? discovery::PhoneDrivers::Search
+                                                 : discovery::PhoneDrivers::MusicManager;
   if (auto listed = discovery::ListCandidatePorts(list, true, true, drivers); listed.failed()) {
     noteScanError(outcome, listed.error);
     return std::nullopt;
@@ -299,7 +308,8 @@ std::vector<std::string> ListMusicManagerPorts(int kind) {
   if (kind != kUsb && kind != kBluetooth) return ports;
   SearchOutcome ignored;
   bool versionUnread = false;
-  const std::optional<PortList> list = candidateList(kind, ListFor::MusicManager, ignored, versionUnread);
+  const std::optional<PortList> list =
+      candidateList(kind, ListFor::MusicManager, ignored, versionUnread);
   if (!list) return ports;
   for (const auto& entry : *list) {
     const std::string name = toUpperAscii(entry.friendlyName);

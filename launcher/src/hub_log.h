@@ -18,5 +18,4 @@ void HubLog(const LogLocation& location, const char* format, ...)
 
 }  // namespace orin::launcher
 
-#define HUB_LOG(...) \
-  ::orin::launcher::HubLog({0, __LINE__, __FILE__, __func__}, __VA_ARGS__)
+#define HUB_LOG(...) ::orin::launcher::HubLog({0, __LINE__, __FILE__, __func__}, __VA_ARGS__)

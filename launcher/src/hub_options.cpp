@@ -42,7 +42,8 @@ std::optional<std::string> connInfoPath() {
 std::optional<int> readConnStart() {
   auto file = connInfoPath();
   if (!file) return std::nullopt;
-  return static_cast<int>(platform::GetPrivateProfileInt(kSecuSection, kConnStart, 2, file->c_str()));
+  return static_cast<int>(
+      platform::GetPrivateProfileInt(kSecuSection, kConnStart, 2, file->c_str()));
 }
 
 std::optional<int> readConnStartForCheck() {
@@ -56,7 +57,8 @@ std::optional<int> readConnStartForCheck() {
 
 bool writeConnStart(int value) {
   auto file = connInfoPath();
-  return file && platform::profile::writeString(*file, kSecuSection, kConnStart, std::to_string(value));
+  return file &&
+         platform::profile::writeString(*file, kSecuSection, kConnStart, std::to_string(value));
 }
 
 }  // namespace orin::launcher

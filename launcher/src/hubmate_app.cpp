@@ -25,8 +25,7 @@ int runHubmate(const QStringList& arguments, const std::string& programDir) {
 
   QApplication::setQuitOnLastWindowClosed(false);
   const bool trayMode = isTrayCommandLine(arguments);
-  CHubmateDlg dialog(trayMode,
-                     (std::filesystem::path(programDir) / "config.ini").string(),
+  CHubmateDlg dialog(trayMode, (std::filesystem::path(programDir) / "config.ini").string(),
                      (std::filesystem::path(programDir) / "locale").string());
   QObject::connect(&dialog, &CHubmateDlg::ended, qApp, &QCoreApplication::quit);
   if (!dialog.OnInitDialog()) return 1;

@@ -86,7 +86,8 @@ void CHubmateDlg::OnDeviceChange() {
     if (!connStart) return;
     if (*connStart == 0) {
       if (m_nUIStatus != 2 && m_nUIStatus != 3) {
-        if (auto record = getConnCommData()) PhoneReady(kindOfDevice(record->device), record->phone);
+        if (auto record = getConnCommData())
+          PhoneReady(kindOfDevice(record->device), record->phone);
       }
       return;
     }

@@ -217,7 +217,8 @@ void CHubmateDlg::rebuildMenuBar() {
   CSuiteConfig switches(m_strConfigPath);
   switches.readForModel(m_strPhoneModel);
   auto addCommand = [this](QMenu* menu, int command, const char* nameId, bool enabled) {
-    QAction* action = menu->addAction(m_text.text(nameId), this, [this, command] { OnCommand(command); });
+    QAction* action =
+        menu->addAction(m_text.text(nameId), this, [this, command] { OnCommand(command); });
     action->setEnabled(enabled);
     action->setData(command);
   };
@@ -262,7 +263,8 @@ void CHubmateDlg::RefreshToolLists() {
     list->setVisible(shown && group == open);
     list->clear();
     for (const GroupRow& row : groupRows(switches, group)) {
-      auto* item = new QListWidgetItem(toolIcon(row.number, palette()), m_text.text(row.nameId), list);
+      auto* item =
+          new QListWidgetItem(toolIcon(row.number, palette()), m_text.text(row.nameId), list);
       if (row.phoneBound && !m_bPhoneConnected) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
     }
   }
@@ -380,28 +382,14 @@ void CHubmateDlg::OnShowdlg() {
 
 void CHubmateDlg::OnCommand(int command) {
   switch (command) {
-    case kCmdTrayOpen:
-      OnShowdlg();
-      return;
+    case kCmdTrayOpen: OnShowdlg(); return;
     case kCmdAbout:
-    case kSysCommandAbout:
-      OnAbout();
-      return;
-    case kCmdExit:
-      OnExit();
-      return;
-    case kCmdHelp:
-      OnHelp();
-      return;
-    case kCmdOption:
-      OnOption();
-      return;
-    case kCmdWizardOption:
-      OnWizardOption();
-      return;
-    case kCmdConnect:
-      LaunchWizard(true);
-      return;
+    case kSysCommandAbout: OnAbout(); return;
+    case kCmdExit: OnExit(); return;
+    case kCmdHelp: OnHelp(); return;
+    case kCmdOption: OnOption(); return;
+    case kCmdWizardOption: OnWizardOption(); return;
+    case kCmdConnect: LaunchWizard(true); return;
     default:
       if (command >= kCmdSyncNow && command <= kCmdWebhop) LaunchTool(command);
   }
@@ -412,7 +400,8 @@ void CHubmateDlg::OnAbout() {
   CSuiteConfig config(m_strConfigPath);
   config.readProgSettings();
   config.readModeSettings();
-  CAboutDlg about(m_text, QString::fromStdString(config.m_strVersion), isVisible() ? this : nullptr);
+  CAboutDlg about(m_text, QString::fromStdString(config.m_strVersion),
+                  isVisible() ? this : nullptr);
   about.exec();
   m_bModalOpen = 0;
 }
@@ -431,8 +420,8 @@ void CHubmateDlg::OnWizardOption() {
 }
 
 void CHubmateDlg::OnHelp() {
-  auto helpPath = common::RegistryKey(platform::Hive::LocalMachine, common::kSuiteKey)
-                      .readString("HelpPath");
+  auto helpPath =
+      common::RegistryKey(platform::Hive::LocalMachine, common::kSuiteKey).readString("HelpPath");
   if (helpPath) common::openHelpTopic(*helpPath, "::/1_1.htm");
 }
 
@@ -462,15 +451,11 @@ void CHubmateDlg::closeEvent(QCloseEvent* event) {
 
 void CHubmateDlg::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_F1:
-      OnHelp();
-      return;
+    case Qt::Key_F1: OnHelp(); return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      return;  // never close the window
-    default:
-      COrinBaseDialog::keyPressEvent(event);
+    case Qt::Key_Escape: return;  // never close the window
+    default: COrinBaseDialog::keyPressEvent(event);
   }
 }
 
@@ -566,7 +551,8 @@ bool CHubmateDlg::LaunchTool(int command) {
   if (sync) {
     const std::string file = program->command.file;
     const int number = tool->number;
-    QTimer::singleShot(kSyncStartCheck, this, [this, number, file] { checkSyncStarted(number, file); });
+    QTimer::singleShot(kSyncStartCheck, this,
+                       [this, number, file] { checkSyncStarted(number, file); });
   }
   return true;
 }

@@ -11,7 +11,7 @@ namespace orin::launcher {
 namespace {
 
 constexpr std::array<const char*, kSwitchCount> kSwitchKeys = {
-    "MEDLEY", "VIBO",   "FILEBAY",  "PEOPLEBOOK",    "TEXTBAY",
+    "MEDLEY",    "VIBO",   "FILEBAY",  "PEOPLEBOOK",    "TEXTBAY",
     "VAULTKEEP", "WEBHOP", "ALLTOOLS", "ALLMULTIMEDIA", "PICTOR"};
 
 constexpr uint32_t kVersionBuffer = 1024;

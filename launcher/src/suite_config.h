@@ -29,9 +29,15 @@ class CSuiteConfig {
   static constexpr const char* kProgSection = "PROG_SETTING";
   static constexpr const char* kModeSection = "MODE_SETTING";
   // The model groups, in the order they are searched.
-  static constexpr std::array<const char*, 9> kModelGroups = {
-      "QM115;QM116", "QM113;QM114", "QM111;QM112", "QM109;QM110", "QM108",
-      "QM107",       "QM103;QM104;QM105;QM106",    "QM102",       "QM101"};
+  static constexpr std::array<const char*, 9> kModelGroups = {"QM115;QM116",
+                                                              "QM113;QM114",
+                                                              "QM111;QM112",
+                                                              "QM109;QM110",
+                                                              "QM108",
+                                                              "QM107",
+                                                              "QM103;QM104;QM105;QM106",
+                                                              "QM102",
+                                                              "QM101"};
 
   explicit CSuiteConfig(std::string iniPath);
   // config.ini in the folder of the running program.

@@ -93,7 +93,9 @@ bool ProcessSnapshot::runs(const std::string& path, pid_t* pid) const {
   return false;
 }
 
-bool IsProcessRunning(const std::string& path, pid_t* pid) { return ProcessSnapshot().runs(path, pid); }
+bool IsProcessRunning(const std::string& path, pid_t* pid) {
+  return ProcessSnapshot().runs(path, pid);
+}
 
 RunningTool findOtherToolRunning(bool includeVibo) {
   const ProcessSnapshot processes;
@@ -125,8 +127,8 @@ int whichToolRuns() {
 }
 
 bool suiteProcessRunning() {
-  auto basePath = common::RegistryKey(platform::Hive::LocalMachine, common::kSuiteKey)
-                      .readString("BasePath");
+  auto basePath =
+      common::RegistryKey(platform::Hive::LocalMachine, common::kSuiteKey).readString("BasePath");
   return basePath && IsProcessRunning(*basePath);
 }
 

@@ -48,8 +48,8 @@ struct ToolEntry {
   const char* folderKey;      // below "SOFTWARE\Orin PC Suite2"
   const char* procNameValue;  // the value naming its program
   int command;
-  const char* nameId;         // string name shown in messages and menus
-  const char* mutexName;      // the Mobiledesk tools: the mutex of their window
+  const char* nameId;     // string name shown in messages and menus
+  const char* mutexName;  // the Mobiledesk tools: the mutex of their window
 };
 
 const ToolEntry* toolByNumber(int number);
@@ -72,8 +72,8 @@ ProgramCommand splitProcessName(const std::string& value);
 // missing.
 struct ToolProgram {
   std::string productDir;
-  std::string procName;     // the whole process-name value
-  ProgramCommand command;   // file (with ProductDir) and parameters
+  std::string procName;    // the whole process-name value
+  ProgramCommand command;  // file (with ProductDir) and parameters
 };
 std::optional<ToolProgram> toolProgram(const ToolEntry& tool);
 

@@ -27,25 +27,18 @@ constexpr GroupTool kGroupTools[] = {
 
 const char* groupTitleId(int group) {
   switch (group) {
-    case kGroupTool:
-      return "IDS_STATIC_VAULTKEEPTITLE";
-    case kGroupMultimedia:
-      return "IDS_STATIC_MUTITITLE";
-    default:
-      return "IDS_STATIC_WEBHOPTITLE";
+    case kGroupTool: return "IDS_STATIC_VAULTKEEPTITLE";
+    case kGroupMultimedia: return "IDS_STATIC_MUTITITLE";
+    default: return "IDS_STATIC_WEBHOPTITLE";
   }
 }
 
 bool groupShown(const CSuiteConfig& switches, int group) {
   switch (group) {
-    case kGroupTool:
-      return switches.isOn(ToolSwitch::AllTools);
-    case kGroupMultimedia:
-      return switches.isOn(ToolSwitch::AllMultimedia);
-    case kGroupCommunication:
-      return switches.isOn(ToolSwitch::Webhop);
-    default:
-      return false;
+    case kGroupTool: return switches.isOn(ToolSwitch::AllTools);
+    case kGroupMultimedia: return switches.isOn(ToolSwitch::AllMultimedia);
+    case kGroupCommunication: return switches.isOn(ToolSwitch::Webhop);
+    default: return false;
   }
 }
 

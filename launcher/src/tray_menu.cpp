@@ -44,8 +44,9 @@ std::vector<TrayMenuItem> buildTrayMenu(const CSuiteConfig& switches, const Tray
   };
   for (const auto& row : kToolRows) {
     if (!switches.isOn(row.presentWhen)) continue;
-    menu.push_back(row.command == 0 ? TrayMenuItem{}
-                                    : TrayMenuItem{row.command, row.nameId, !row.phoneBound || phone});
+    menu.push_back(row.command == 0
+                       ? TrayMenuItem{}
+                       : TrayMenuItem{row.command, row.nameId, !row.phoneBound || phone});
   }
   menu.push_back({});
   menu.push_back({kCmdAbout, "IDS_MENU_ABOUT", true});

@@ -41,8 +41,8 @@ bool moveIfPresent(const fs::path& from, const fs::path& to) {
 }
 
 void showDatabaseFailed(QWidget* owner) {
-  common::ShowMessage(common::LoadLangString("IDS_MSG_DB_INIT_FAILED"),
-                      common::MB_ICONEXCLAMATION, owner);
+  common::ShowMessage(common::LoadLangString("IDS_MSG_DB_INIT_FAILED"), common::MB_ICONEXCLAMATION,
+                      owner);
 }
 
 }  // namespace
@@ -54,7 +54,8 @@ bool IsFileInUse(const std::string& path) {
 std::string SetAsideDamagedFile(const std::string& path) {
   const std::string stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toStdString();
   std::string aside = path + ".damaged-" + stamp;
-  for (int n = 2; fs::exists(aside); ++n) aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+  for (int n = 2; fs::exists(aside); ++n)
+    aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
   if (!moveIfPresent(path, aside)) return {};
   moveIfPresent(path + "-wal", aside + "-wal");
   std::error_code ec;
@@ -73,7 +74,8 @@ bool SetUpDatabase(const std::string& programDir, QWidget* owner) {
   // used just now (disk full, held by a long write) stays as it is.
   const int32_t state = DB_GetDBState();
   if (state == DB_STATE_UNAVAILABLE) {
-    common::ShowMessage(common::LoadLangString("IDS_MSG_DB_UNAVAILABLE"), common::MB_ICONEXCLAMATION, owner);
+    common::ShowMessage(common::LoadLangString("IDS_MSG_DB_UNAVAILABLE"),
+                        common::MB_ICONEXCLAMATION, owner);
     return false;
   }
   if (state != DB_STATE_DAMAGED) {

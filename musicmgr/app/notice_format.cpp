@@ -18,7 +18,8 @@ NoticeValue fieldValue(const FeryNotice& notice, intptr_t value) {
 
 std::string valueAsText(const NoticeValue& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  if (const auto* number = std::get_if<double>(&value)) return QByteArray::number(*number).toStdString();
+  if (const auto* number = std::get_if<double>(&value))
+    return QByteArray::number(*number).toStdString();
   return std::to_string(std::get<long long>(value));
 }
 
@@ -28,7 +29,8 @@ std::string printConversion(const std::string& spec, char conversion, const Noti
   const bool integer = std::string_view("diouxXc").find(conversion) != std::string_view::npos;
   const bool floating = std::string_view("feEgGaA").find(conversion) != std::string_view::npos;
   if (conversion == 's' && std::holds_alternative<std::string>(value)) {
-    std::snprintf(buffer, sizeof buffer, (spec + "s").c_str(), std::get<std::string>(value).c_str());
+    std::snprintf(buffer, sizeof buffer, (spec + "s").c_str(),
+                  std::get<std::string>(value).c_str());
   } else if (integer && std::holds_alternative<long long>(value) && conversion != 'c') {
     std::snprintf(buffer, sizeof buffer, (spec + "ll" + conversion).c_str(),
                   std::get<long long>(value));
@@ -76,13 +78,18 @@ QString formatNotice(const QString& format, const std::vector<NoticeValue>& valu
     // taken from the values.
     size_t j = i + 1;
     std::string spec = "%";
-    while (j < text.size() && std::string_view("-+ #0").find(text[j]) != std::string_view::npos) spec += text[j++];
-    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) && spec.size() < 8) spec += text[j++];
+    while (j < text.size() && std::string_view("-+ #0").find(text[j]) != std::string_view::npos)
+      spec += text[j++];
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) && spec.size() < 8)
+      spec += text[j++];
     if (j < text.size() && text[j] == '.') {
       spec += text[j++];
-      while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) && spec.size() < 12) spec += text[j++];
+      while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) &&
+             spec.size() < 12)
+        spec += text[j++];
     }
-    while (j < text.size() && std::string_view("hlLqjzt").find(text[j]) != std::string_view::npos) ++j;
+    while (j < text.size() && std::string_view("hlLqjzt").find(text[j]) != std::string_view::npos)
+      ++j;
     if (j >= text.size() || next >= values.size() ||
         std::string_view("diouxXcsfeEgGaA").find(text[j]) == std::string_view::npos) {
       out.append(text, i, (j < text.size() ? j + 1 : j) - i);

@@ -31,13 +31,17 @@ void onTerminate(int) {
 // normal way, so the settings are saved as on a close; one that comes while
 // the window is still being set up ends the start (terminated).
 void closeOnTermination(QDialog& dialog, bool& terminated) {
-  if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+  if (g_signalPipe[0] < 0 &&
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+    return;
   auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &dialog);
   QObject::connect(notifier, &QSocketNotifier::activated, &dialog, [&dialog, &terminated] {
     char byte;
     [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
-    if (dialog.isVisible()) dialog.reject();
-    else terminated = true;
+    if (dialog.isVisible())
+      dialog.reject();
+    else
+      terminated = true;
   });
   struct sigaction action {};
   action.sa_handler = onTerminate;
@@ -72,7 +76,8 @@ int runVibo(const QStringList& arguments, const std::string& programDir, RunOpti
     return 0;
   }
   if (!lang.fileExists()) {
-    common::ShowMessage("Vibo", "Can not find Vibo language resource file.\n\nCan not start Vibo !!",
+    common::ShowMessage("Vibo",
+                        "Can not find Vibo language resource file.\n\nCan not start Vibo !!",
                         common::MB_ICONEXCLAMATION);
     return 0;
   }
@@ -82,7 +87,8 @@ int runVibo(const QStringList& arguments, const std::string& programDir, RunOpti
   const QString mainName = common::LoadLangString("IDS_LIB_MAIN");
   const QString latestName = common::LoadLangString("IDS_LIB_LATEST");
   if (mainName.isEmpty() || latestName.isEmpty() || mainName == latestName) {
-    common::ShowMessage("Vibo", "Vibo language resource file is incomplete.\n\nCan not start Vibo !!",
+    common::ShowMessage("Vibo",
+                        "Vibo language resource file is incomplete.\n\nCan not start Vibo !!",
                         common::MB_ICONEXCLAMATION);
     return 0;
   }

@@ -7,7 +7,8 @@ namespace orin::musicmgr {
 
 using common::LoadLangString;
 
-MainMenu::MainMenu(Dispatch dispatch, QWidget* parent) : QMenuBar(parent), m_dispatch(std::move(dispatch)) {
+MainMenu::MainMenu(Dispatch dispatch, QWidget* parent)
+    : QMenuBar(parent), m_dispatch(std::move(dispatch)) {
   setObjectName("MainMenu");
   QMenu* category = addMenu(LoadLangString("IDS_MENU_CAT_MANAGE"));
   add(category, "IDS_MENU_CAT_NEW", ID_CAT_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));

@@ -115,8 +115,10 @@ void CLibraryList::removeItem(int row) {
   beginRemoveRows({}, row, row);
   m_rows.erase(m_rows.begin() + row);
   endRemoveRows();
-  if (m_nSelected == row) m_nSelected = -1;
-  else if (m_nSelected > row) --m_nSelected;
+  if (m_nSelected == row)
+    m_nSelected = -1;
+  else if (m_nSelected > row)
+    --m_nSelected;
   recomputeFirstPhone();
 }
 
@@ -202,7 +204,8 @@ void CLibraryList::DeleteCategory() {
 
 bool CLibraryList::AddPhoneLibraries() {
   if (!m_phone.connected) {
-    const QString text = lang("IDS_LIB_PHONE") + "  [" + lang("IDS_CONNECTSTATUS_DISCONNECTED") + "]";
+    const QString text =
+        lang("IDS_LIB_PHONE") + "  [" + lang("IDS_CONNECTSTATUS_DISCONNECTED") + "]";
     return InsertLibrary(text, kImagePhoneDisconnected, 1, 1, 0);
   }
   const QString node = lang("IDS_LIB_PHONE") + "  [" + m_phone.modelName + "]";
@@ -234,7 +237,9 @@ bool CLibraryList::IsPhoneLibraryName(const QString& name) const {
          name == lang("IDS_LIB_EXTERNAL");
 }
 
-bool CLibraryList::IsMainLibraryName(const QString& name) const { return name == lang("IDS_LIB_MAIN"); }
+bool CLibraryList::IsMainLibraryName(const QString& name) const {
+  return name == lang("IDS_LIB_MAIN");
+}
 
 bool CLibraryList::IsLatestLibraryName(const QString& name) const {
   return name == lang("IDS_LIB_LATEST");
@@ -242,9 +247,9 @@ bool CLibraryList::IsLatestLibraryName(const QString& name) const {
 
 bool CLibraryList::OnItemChanging(int row) {
   const bool outside = row < 0 || row >= rowCount();
-  const bool phoneNode = !outside && m_rows[row].record.isPhone && !m_rows[row].record.isPlaylist &&
-                         (m_rows[row].image == kImagePhoneConnected ||
-                          m_rows[row].image == kImagePhoneDisconnected);
+  const bool phoneNode =
+      !outside && m_rows[row].record.isPhone && !m_rows[row].record.isPlaylist &&
+      (m_rows[row].image == kImagePhoneConnected || m_rows[row].image == kImagePhoneDisconnected);
   if (outside || m_rows[row].text.isEmpty() || phoneNode) {
     emit selectionMoved(m_nSelected);
     return false;
@@ -277,7 +282,8 @@ bool CLibraryList::OnEndLabelEdit(int row, const QString& typed) {
   bool renamed = false;
   if (m_rows[row].record.isPlaylist) {
     m_bPlsSameNameError = false;
-    const QStringList playlists = m_hooks.phonePlaylistNames ? m_hooks.phonePlaylistNames() : QStringList();
+    const QStringList playlists =
+        m_hooks.phonePlaylistNames ? m_hooks.phonePlaylistNames() : QStringList();
     if (IsPhoneLibraryName(name) || playlists.contains(name, Qt::CaseInsensitive)) {
       m_bPlsSameNameError = true;
     } else if (m_hooks.renamePlaylist && m_hooks.renamePlaylist(oldName, name)) {
@@ -294,16 +300,20 @@ bool CLibraryList::OnEndLabelEdit(int row, const QString& typed) {
 }
 
 void CLibraryList::timerEvent(QTimerEvent* event) {
-  if (event->timerId() != m_renameErrorTimer.timerId()) return QAbstractListModel::timerEvent(event);
+  if (event->timerId() != m_renameErrorTimer.timerId())
+    return QAbstractListModel::timerEvent(event);
   if (m_hooks.isEditing && m_hooks.isEditing()) return;
   m_renameErrorTimer.stop();
   showRenameError();
 }
 
 void CLibraryList::showRenameError() {
-  if (m_bPhoneNameError) showExclamation("IDS_MSG_LIB_PHONENAME_ERROR");
-  else if (m_bSameNameError) showExclamation("IDS_MSG_LIB_SAMENAME_ERROR");
-  else if (m_bPlsSameNameError) showExclamation("IDS_MSG_PLS_SAMENAME_ERROR");
+  if (m_bPhoneNameError)
+    showExclamation("IDS_MSG_LIB_PHONENAME_ERROR");
+  else if (m_bSameNameError)
+    showExclamation("IDS_MSG_LIB_SAMENAME_ERROR");
+  else if (m_bPlsSameNameError)
+    showExclamation("IDS_MSG_PLS_SAMENAME_ERROR");
 }
 
 const LibraryItem* CLibraryList::record(int row) const {
@@ -340,16 +350,12 @@ QVariant CLibraryList::data(const QModelIndex& at, int role) const {
   const Row& row = m_rows[at.row()];
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-      return row.text;
-    case Qt::DecorationRole:
-      return m_hooks.imageIcon ? m_hooks.imageIcon(row.image) : QVariant();
+    case Qt::EditRole: return row.text;
+    case Qt::DecorationRole: return m_hooks.imageIcon ? m_hooks.imageIcon(row.image) : QVariant();
     case Qt::ToolTipRole:
       return row.image == kImagePhoneDisconnected ? lang("IDS_TRANSFER_CONNECTPHONE") : row.text;
-    case ImageRole:
-      return row.image;
-    default:
-      return {};
+    case ImageRole: return row.image;
+    default: return {};
   }
 }
 

@@ -35,7 +35,8 @@ bool songInfoOfFile(TagService& tags, const std::string& path, const SongAddCont
   return true;
 }
 
-SongAdder::SongAdder(TagService& tags, SongAddContext context) : tags_(tags), context_(std::move(context)) {}
+SongAdder::SongAdder(TagService& tags, SongAddContext context)
+    : tags_(tags), context_(std::move(context)) {}
 
 namespace {
 
@@ -49,7 +50,8 @@ struct ReadBatch {
 
 }  // namespace
 
-SongAddResult SongAdder::AddFilesToLibrary(const std::vector<std::string>& paths, const std::string& target,
+SongAddResult SongAdder::AddFilesToLibrary(const std::vector<std::string>& paths,
+                                           const std::string& target,
                                            const std::atomic<bool>* cancel,
                                            const std::function<void(size_t, size_t)>& progress) {
   SongAddResult result;
@@ -93,8 +95,10 @@ SongAddResult SongAdder::AddFilesToLibrary(const std::vector<std::string>& paths
     bool more = !batch.cancelled && batch.next < paths.size();
     std::future<ReadBatch> following;
     if (more) following = std::async(std::launch::async, readBatch, batch.next);
-    result.unreadable.insert(result.unreadable.end(), batch.unreadable.begin(), batch.unreadable.end());
-    result.unplayable.insert(result.unplayable.end(), batch.unplayable.begin(), batch.unplayable.end());
+    result.unreadable.insert(result.unreadable.end(), batch.unreadable.begin(),
+                             batch.unreadable.end());
+    result.unplayable.insert(result.unplayable.end(), batch.unplayable.begin(),
+                             batch.unplayable.end());
     result.cancelled = batch.cancelled;
     if (!batch.songs.empty()) {
       if (!DB_PutListInfo(target, batch.songs)) result.ok = false;

@@ -24,12 +24,12 @@ struct SongAddContext {
 };
 
 struct SongAddResult {
-  bool ok = true;              // every database call succeeded
+  bool ok = true;  // every database call succeeded
   bool cancelled = false;
-  bool latestRebuilt = false;  // the latest songs were rebuilt: the modify flag is done with
-  std::vector<SongInfo> added;           // stored, in request order, keys set
-  std::vector<std::string> unreadable;   // tags could not be read
-  std::vector<std::string> unplayable;   // no play time of a second or more
+  bool latestRebuilt = false;   // the latest songs were rebuilt: the modify flag is done with
+  std::vector<SongInfo> added;  // stored, in request order, keys set
+  std::vector<std::string> unreadable;  // tags could not be read
+  std::vector<std::string> unplayable;  // no play time of a second or more
 };
 
 // The song record of a file as the library stores it, or false when its tags
@@ -47,9 +47,10 @@ class SongAdder {
   // every song read before it stopped; after the last batch exactly the
   // ticked songs of the target (the earlier ones and the new ones) are
   // stored as ticked.
-  SongAddResult AddFilesToLibrary(const std::vector<std::string>& paths, const std::string& target,
-                                  const std::atomic<bool>* cancel = nullptr,
-                                  const std::function<void(size_t done, size_t total)>& progress = {});
+  SongAddResult AddFilesToLibrary(
+      const std::vector<std::string>& paths, const std::string& target,
+      const std::atomic<bool>* cancel = nullptr,
+      const std::function<void(size_t done, size_t total)>& progress = {});
 
   static constexpr size_t kBatchSize = 256;
 

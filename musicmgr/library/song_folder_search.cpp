@@ -15,7 +15,8 @@ namespace {
 
 class FolderSearch {
  public:
-  FolderSearch(FolderSearchResult& result, const std::atomic<bool>* cancel) : result_(result), cancel_(cancel) {}
+  FolderSearch(FolderSearchResult& result, const std::atomic<bool>* cancel)
+      : result_(result), cancel_(cancel) {}
 
   void search(const std::string& folder) {
     struct stat status {};

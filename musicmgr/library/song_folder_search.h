@@ -16,6 +16,7 @@ struct FolderSearchResult {
 };
 
 // `cancel`, when given, is checked between entries.
-FolderSearchResult findSongFiles(const std::string& folder, const std::atomic<bool>* cancel = nullptr);
+FolderSearchResult findSongFiles(const std::string& folder,
+                                 const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace orin::musicmgr

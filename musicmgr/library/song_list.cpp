@@ -16,12 +16,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "genre_table.h"
 #include "orin/common/program_text.h"
 #include "orin/common/skin_palette.h"
 #include "orin/common/win_messages.h"
 #include "orin/platform/library.h"
 #include "orin/shelfdb/shelfdb.h"
-#include "genre_table.h"
 #include "tag_info_dlg.h"
 #include "tag_service.h"
 
@@ -48,7 +48,8 @@ std::array<QIcon, 4> rowImages(const QPalette& palette) {
     painter.setPen(QPen(ink, 1.2));
     painter.drawRoundedRect(QRectF(2.5, 3.5, 9, 9), 1.5, 1.5);
     if (image == kImageTicked || image == kImagePlayingTicked) {
-      painter.setPen(QPen(palette.color(QPalette::Highlight), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter.setPen(
+          QPen(palette.color(QPalette::Highlight), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       painter.drawPolyline(QPolygonF({QPointF(4.5, 8), QPointF(6.5, 10.5), QPointF(10, 5)}));
     }
     if (image == kImagePlaying || image == kImagePlayingTicked) {
@@ -72,7 +73,8 @@ CSongList::CSongList(AppSettings& settings, Hooks hooks, std::string programFold
     : QTreeView(parent),
       m_settings(settings),
       m_hooks(std::move(hooks)),
-      m_programFolder(programFolder.empty() ? platform::programDir() + "/" : std::move(programFolder)) {
+      m_programFolder(programFolder.empty() ? platform::programDir() + "/"
+                                            : std::move(programFolder)) {
   setObjectName("m_List_MainItem");
   setRootIsDecorated(false);
   setUniformRowHeights(true);
@@ -86,7 +88,8 @@ CSongList::CSongList(AppSettings& settings, Hooks hooks, std::string programFold
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(false);
   connect(header(), &QHeaderView::sectionClicked, this, &CSongList::OnColumnClick);
-  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateInfoView(); });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { UpdateInfoView(); });
 }
 
 CSongList::~CSongList() { waitForStoredOrder(); }
@@ -97,9 +100,11 @@ QString CSongList::lang(const char* name) const {
 
 void CSongList::setupColumns() {
   std::array<QString, kSongColumnCount> headers;
-  for (int column = 0; column < kSongColumnCount; ++column) headers[size_t(column)] = lang(kHeaderNames[column]);
+  for (int column = 0; column < kSongColumnCount; ++column)
+    headers[size_t(column)] = lang(kHeaderNames[column]);
   m_model.setHeaders(headers);
-  for (int column = 0; column < kSongColumnCount; ++column) setColumnWidth(column, kColumnWidths[column]);
+  for (int column = 0; column < kSongColumnCount; ++column)
+    setColumnWidth(column, kColumnWidths[column]);
 }
 
 int CSongList::showMessage(const QString& text, unsigned style) {
@@ -107,12 +112,13 @@ int CSongList::showMessage(const QString& text, unsigned style) {
 }
 
 SongAddContext CSongList::addContext() const {
-  return SongAddContext{latestName().toStdString(), m_settings.latestSongDate, m_settings.latestSongCount,
-                        m_hooks.measureSeconds};
+  return SongAddContext{latestName().toStdString(), m_settings.latestSongDate,
+                        m_settings.latestSongCount, m_hooks.measureSeconds};
 }
 
 int CSongList::playImage(bool ticked, bool playing) const {
-  return playing ? (ticked ? kImagePlayingTicked : kImagePlaying) : (ticked ? kImageTicked : kImageNotTicked);
+  return playing ? (ticked ? kImagePlayingTicked : kImagePlaying)
+                 : (ticked ? kImageTicked : kImageNotTicked);
 }
 
 std::vector<SongItem> CSongList::itemsOf(std::vector<SongInfo> songs) const {
@@ -155,7 +161,8 @@ void CSongList::applySort(SongSort sort, bool showArrow) {
   m_sort = sort;
   int column = columnOfKey(sort.key);
   header()->setSortIndicatorShown(showArrow && column >= 0);
-  if (column >= 0) header()->setSortIndicator(column, sort.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  if (column >= 0)
+    header()->setSortIndicator(column, sort.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
   m_model.sortRows(sort, m_bIsPhone);
 }
 
@@ -260,7 +267,8 @@ void CSongList::SetImagePlayItem(const QString& path) {
     TagService tags(m_programFolder);
     SongInfo song;
     bool unplayable = false;
-    if (songInfoOfFile(tags, path.toStdString(), addContext(), song, unplayable) && m_hooks.showNowPlaying)
+    if (songInfoOfFile(tags, path.toStdString(), addContext(), song, unplayable) &&
+        m_hooks.showNowPlaying)
       m_hooks.showNowPlaying(&song);
     return;
   }
@@ -282,7 +290,8 @@ void CSongList::ShowSongInfo() {
   QModelIndex current = currentIndex();
   if (!current.isValid() || m_bIsPhone) return;
   TagService tags(m_programFolder);
-  CTagInfoDlg dialog(tags, [this](const TagRecord& record) { UpdateSongTags(record); }, this);
+  CTagInfoDlg dialog(
+      tags, [this](const TagRecord& record) { UpdateSongTags(record); }, this);
   if (!dialog.Open(m_model.item(current.row()).info.path)) return;
   dialog.exec();
 }
@@ -291,7 +300,8 @@ int CSongList::UpdateSongTags(const TagRecord& record) {
   waitForStoredOrder();
   std::string path = record.path ? record.path : "";
   const auto& rows = m_model.rows();
-  auto row = std::find_if(rows.begin(), rows.end(), [&](const SongItem& item) { return item.info.path == path; });
+  auto row = std::find_if(rows.begin(), rows.end(),
+                          [&](const SongItem& item) { return item.info.path == path; });
   if (row == rows.end() || m_bIsPhone) return 0;
   SongInfo song = row->info;
   song.title = record.title;
@@ -303,7 +313,8 @@ int CSongList::UpdateSongTags(const TagRecord& record) {
   return 1;
 }
 
-int CSongList::AddFilesToLibrary(const std::vector<std::string>& paths, const QString& target, int showNow) {
+int CSongList::AddFilesToLibrary(const std::vector<std::string>& paths, const QString& target,
+                                 int showNow) {
   waitForStoredOrder();
   TagService tags(m_programFolder);
   SongAdder adder(tags, addContext());
@@ -312,12 +323,14 @@ int CSongList::AddFilesToLibrary(const std::vector<std::string>& paths, const QS
 
 int CSongList::AddFolderToLibrary(const QString& folder, const QString& target, int showNow) {
   std::string root = folder.toStdString();
-  return runInBackground([root](const std::atomic<bool>& cancel) { return findSongFiles(root, &cancel); }, target,
-                         showNow);
+  return runInBackground(
+      [root](const std::atomic<bool>& cancel) { return findSongFiles(root, &cancel); }, target,
+      showNow);
 }
 
-int CSongList::runInBackground(const std::function<FolderSearchResult(const std::atomic<bool>&)>& collect,
-                               const QString& target, int showNow) {
+int CSongList::runInBackground(
+    const std::function<FolderSearchResult(const std::atomic<bool>&)>& collect,
+    const QString& target, int showNow) {
   std::atomic<bool> cancel{false}, finished{false};
   std::atomic<size_t> done{0}, total{0};
   FolderSearchResult found;
@@ -331,7 +344,8 @@ int CSongList::runInBackground(const std::function<FolderSearchResult(const std:
     TagService tags(m_programFolder);
     SongAdder adder(tags, context);
     if (!found.cancelled)
-      result = adder.AddFilesToLibrary(found.files, library, &cancel, [&](size_t count, size_t) { done = count; });
+      result = adder.AddFilesToLibrary(found.files, library, &cancel,
+                                       [&](size_t count, size_t) { done = count; });
     finished = true;
   });
 
@@ -357,7 +371,8 @@ int CSongList::runInBackground(const std::function<FolderSearchResult(const std:
   progress.close();
 
   result.cancelled = result.cancelled || found.cancelled;
-  result.unreadable.insert(result.unreadable.end(), found.unreadable.begin(), found.unreadable.end());
+  result.unreadable.insert(result.unreadable.end(), found.unreadable.begin(),
+                           found.unreadable.end());
   return finishAdd(result, target, showNow);
 }
 
@@ -375,7 +390,8 @@ void CSongList::reportFailures(const SongAddResult& result) {
     QString text = lang(textName);
     for (size_t i = 0; i < paths.size() && i < kMaxNamesShown; ++i)
       text += "\n" + QString::fromUtf8(fileNameOf(paths[i]));
-    if (paths.size() > kMaxNamesShown) text += QString::asprintf("\n… (+%zu)", paths.size() - kMaxNamesShown);
+    if (paths.size() > kMaxNamesShown)
+      text += QString::asprintf("\n… (+%zu)", paths.size() - kMaxNamesShown);
     return text;
   };
   QStringList parts;
@@ -388,21 +404,27 @@ void CSongList::AddItems(const QString& target, int mode) {
   QString main = mainName();
   int showNow = m_strLibName == main ? 1 : 0;
   if (mode == 0) {
-    QStringList chosen = m_hooks.chooseFiles
-                             ? m_hooks.chooseFiles()
-                             : QFileDialog::getOpenFileNames(this, QString(), QString(), "Audio Files(*.mp3)");
+    QStringList chosen =
+        m_hooks.chooseFiles
+            ? m_hooks.chooseFiles()
+            : QFileDialog::getOpenFileNames(this, QString(), QString(), "Audio Files(*.mp3)");
     if (chosen.isEmpty()) return;
     std::vector<std::string> paths;
     for (const QString& file : chosen) paths.push_back(file.toStdString());
-    runInBackground([paths](const std::atomic<bool>&) { return FolderSearchResult{paths, {}, false}; }, main,
-                    showNow);
+    runInBackground(
+        [paths](const std::atomic<bool>&) {
+          return FolderSearchResult{paths, {}, false};
+        },
+        main, showNow);
   } else if (mode == 1) {
     QString start = QString::fromStdString(m_settings.addItemFolder);
     struct stat status {};
-    if (::stat(m_settings.addItemFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) start.clear();
+    if (::stat(m_settings.addItemFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+      start.clear();
     QString folder = m_hooks.chooseFolder
                          ? m_hooks.chooseFolder(start)
-                         : QFileDialog::getExistingDirectory(this, lang("IDS_UPLOADOPT_SELECT_DIRECTORY"), start);
+                         : QFileDialog::getExistingDirectory(
+                               this, lang("IDS_UPLOADOPT_SELECT_DIRECTORY"), start);
     if (folder.isEmpty()) return;
     m_settings.addItemFolder = folder.toStdString();
     AddFolderToLibrary(folder, main, showNow);
@@ -426,7 +448,8 @@ int CSongList::DeleteSelected() {
     paths.push_back(item.info.path);
   }
   if (paths.empty()) return 1;
-  const char* question = m_strLibName == mainName() ? "IDS_MSG_DELETEITEM_CONFIRM_MAINLIB" : "IDS_MSG_DELETEITEM_CONFIRM";
+  const char* question = m_strLibName == mainName() ? "IDS_MSG_DELETEITEM_CONFIRM_MAINLIB"
+                                                    : "IDS_MSG_DELETEITEM_CONFIRM";
   int answer = showMessage(lang(question), common::MB_YESNO | common::MB_ICONEXCLAMATION);
   if (answer != common::IDYES) return 0;
   DeleteItems(paths, 1, 0, 0);
@@ -434,7 +457,8 @@ int CSongList::DeleteSelected() {
   return 1;
 }
 
-void CSongList::DeleteItems(const std::vector<std::string>& paths, int removeFromDb, int deleteFiles, int) {
+void CSongList::DeleteItems(const std::vector<std::string>& paths, int removeFromDb,
+                            int deleteFiles, int) {
   waitForStoredOrder();
   std::unordered_set<std::string> gone(paths.begin(), paths.end());
   std::string library = m_strLibName.toStdString();

@@ -30,18 +30,21 @@ class CSongList : public QTreeView {
     std::function<void(const QString& summary)> showSummary;
     std::function<void(bool isPhone)> phoneListShown;
     std::function<void(const SongInfo* song)> showNowPlaying;  // nullptr clears the display
-    std::function<QString()> playerLibrary;                     // library the player plays from
+    std::function<QString()> playerLibrary;                    // library the player plays from
     std::function<bool(const QString& name)> isPhoneLibraryName;
     // Rows of a phone memory or playlist; nothing when they cannot be listed.
-    std::function<std::optional<std::vector<SongItem>>(const QString& name, bool isPlaylist)> phoneRows;
-    std::function<int(const std::string& path)> measureSeconds;  // the player's measure (on a worker thread)
+    std::function<std::optional<std::vector<SongItem>>(const QString& name, bool isPlaylist)>
+        phoneRows;
+    std::function<int(const std::string& path)>
+        measureSeconds;  // the player's measure (on a worker thread)
     // File and folder choosers (the standard dialogs when not set).
     std::function<QStringList()> chooseFiles;
     std::function<QString(const QString& startFolder)> chooseFolder;
   };
 
   // programFolder holds Tagsmith (ending in '/'); empty = the program's own folder.
-  CSongList(AppSettings& settings, Hooks hooks, std::string programFolder = {}, QWidget* parent = nullptr);
+  CSongList(AppSettings& settings, Hooks hooks, std::string programFolder = {},
+            QWidget* parent = nullptr);
   ~CSongList() override;
 
   int RefreshItems(const QString& name, int isPhone, int isPlaylist, int isSearch);
@@ -51,7 +54,8 @@ class CSongList : public QTreeView {
   // cancelled; 1 when the database calls succeeded (also when cancelled).
   int AddFolderToLibrary(const QString& folder, const QString& target, int showNow);
   int DeleteSelected();
-  void DeleteItems(const std::vector<std::string>& paths, int removeFromDb, int deleteFiles, int all);
+  void DeleteItems(const std::vector<std::string>& paths, int removeFromDb, int deleteFiles,
+                   int all);
   void OnColumnClick(int column);
   void SelectAll(bool select);
   void UpdateInfoView();

@@ -22,7 +22,8 @@ std::vector<QString> foldedKeys(const std::vector<SongItem>& rows, int key) {
   std::vector<QString> keys;
   keys.reserve(rows.size());
   std::string fileName;
-  for (const SongItem& row : rows) keys.push_back(QString::fromUtf8(textOfKey(row.info, key, fileName)).toCaseFolded());
+  for (const SongItem& row : rows)
+    keys.push_back(QString::fromUtf8(textOfKey(row.info, key, fileName)).toCaseFolded());
   return keys;
 }
 
@@ -30,7 +31,9 @@ std::vector<QString> foldedKeys(const std::vector<SongItem>& rows, int key) {
 std::function<int(size_t, size_t)> pcOrder(const std::vector<SongItem>& rows, int key,
                                            std::vector<QString>& keys) {
   if (key == kKeySize)
-    return [&rows](size_t a, size_t b) { return rows[a].info.size < rows[b].info.size ? -1 : rows[a].info.size > rows[b].info.size; };
+    return [&rows](size_t a, size_t b) {
+      return rows[a].info.size < rows[b].info.size ? -1 : rows[a].info.size > rows[b].info.size;
+    };
   if (key == kKeyTime)  // by play time, so that 123:45 follows 75:03
     return [&rows](size_t a, size_t b) {
       int x = songTimeSeconds(rows[a].info.time), y = songTimeSeconds(rows[b].info.time);
@@ -51,7 +54,9 @@ std::function<int(size_t, size_t)> phoneOrder(const std::vector<SongItem>& rows,
     };
   }
   if (key == 1)
-    return [&rows](size_t a, size_t b) { return rows[a].fileSize < rows[b].fileSize ? -1 : rows[a].fileSize > rows[b].fileSize; };
+    return [&rows](size_t a, size_t b) {
+      return rows[a].fileSize < rows[b].fileSize ? -1 : rows[a].fileSize > rows[b].fileSize;
+    };
   if (key == 2) {
     keys = foldedKeys(rows, kKeyTitle);
     return [&keys](size_t a, size_t b) { return keys[a].compare(keys[b]); };
@@ -80,7 +85,8 @@ void CSongListModel::appendRows(std::vector<SongItem> rows) {
   if (rows.empty()) return;
   int first = int(m_rows.size());
   beginInsertRows({}, first, first + int(rows.size()) - 1);
-  m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()),
+                std::make_move_iterator(rows.end()));
   endInsertRows();
 }
 
@@ -110,14 +116,16 @@ void CSongListModel::sortRows(SongSort sort, bool isPhone) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   QModelIndexList before = persistentIndexList();
   std::vector<int> newRowOf(m_rows.size());
-  for (size_t position = 0; position < permutation.size(); ++position) newRowOf[permutation[position]] = int(position);
+  for (size_t position = 0; position < permutation.size(); ++position)
+    newRowOf[permutation[position]] = int(position);
   std::vector<SongItem> sorted;
   sorted.reserve(m_rows.size());
   for (size_t from : permutation) sorted.push_back(std::move(m_rows[from]));
   m_rows = std::move(sorted);
   QModelIndexList after;
   after.reserve(before.size());
-  for (const QModelIndex& index : before) after.push_back(this->index(newRowOf[size_t(index.row())], index.column()));
+  for (const QModelIndex& index : before)
+    after.push_back(this->index(newRowOf[size_t(index.row())], index.column()));
   changePersistentIndexList(before, after);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -170,7 +178,8 @@ QVariant CSongListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant CSongListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kSongColumnCount)
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+      section >= kSongColumnCount)
     return {};
   return m_headers[size_t(section)];
 }

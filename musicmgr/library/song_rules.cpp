@@ -28,13 +28,15 @@ std::string fileNameOf(std::string_view path) {
 
 std::string folderOf(std::string_view path) {
   size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
+  return std::string(slash == std::string_view::npos ? std::string_view()
+                                                     : path.substr(0, slash + 1));
 }
 
 std::string songTimeText(int seconds) {
   if (seconds < 0) seconds = 0;
   char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d", seconds / 3600 * 60 + (seconds / 60) % 60, seconds % 60);
+  std::snprintf(text, sizeof text, "%02d:%02d", seconds / 3600 * 60 + (seconds / 60) % 60,
+                seconds % 60);
   return text;
 }
 
@@ -54,14 +56,14 @@ int songTimeSeconds(std::string_view timeText) {
 }
 
 std::string songDateText(std::time_t modified, const std::string& am, const std::string& pm) {
-  std::tm local {};
+  std::tm local{};
   if (!::localtime_r(&modified, &local)) return {};
   int hour = local.tm_hour;
   bool afternoon = hour >= 12;
   if (afternoon) hour -= 12;
   char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %s %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, (afternoon ? pm : am).c_str(), hour, local.tm_min);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %s %02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, (afternoon ? pm : am).c_str(), hour, local.tm_min);
   return text;
 }
 
@@ -91,7 +93,8 @@ QString sizeText(double bytes) {
   return QString::asprintf("%.2f GB", bytes / 1073741824.0);
 }
 
-QString songSummaryText(std::span<const SongItem* const> rows, bool isPhone, const QString& songsWord) {
+QString songSummaryText(std::span<const SongItem* const> rows, bool isPhone,
+                        const QString& songsWord) {
   if (rows.empty()) return {};
   double bytes = 0;
   int64_t seconds = 0;
@@ -108,7 +111,8 @@ QString songSummaryText(std::span<const SongItem* const> rows, bool isPhone, con
   }
   QString count = QString::asprintf("%d ", counted) + songsWord;
   if (isPhone) return count + ",  " + sizeText(bytes);
-  QString time = QString::asprintf("%d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+  QString time = QString::asprintf("%d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60),
+                                   int(seconds % 60));
   return count + ",  " + time + ",  " + sizeText(bytes);
 }
 

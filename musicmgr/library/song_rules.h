@@ -64,7 +64,8 @@ bool hasMp3Ending(std::string_view path);
 
 // The summary line over the rows taken: "N songs,  h:mm:ss,  size" for PC
 // lists, "N songs,  size" for phone lists; empty with no rows.
-QString songSummaryText(std::span<const SongItem* const> rows, bool isPhone, const QString& songsWord);
+QString songSummaryText(std::span<const SongItem* const> rows, bool isPhone,
+                        const QString& songsWord);
 // The size with two decimals in Byte, KB, MB or GB (each up to and including its bound).
 QString sizeText(double bytes);
 

@@ -20,7 +20,8 @@ CLatestSongsOptDlg::CLatestSongsOptDlg(AppSettings& settings, QWidget* parent)
   setObjectName("LatestSongsOptions");
   setWindowTitle(LoadLangString("IDS_LATESTOPT_POPTITLE"));
   leaveSkin();
-  m_date = new QDateEdit(latest_songs::initialDate(settings.latestSongDate, QDate::currentDate()), this);
+  m_date =
+      new QDateEdit(latest_songs::initialDate(settings.latestSongDate, QDate::currentDate()), this);
   m_date->setCalendarPopup(true);
   m_date->setDisplayFormat("yyyy/MM/dd");
   m_count = new QLineEdit(QString::number(settings.latestSongCount), this);
@@ -39,7 +40,8 @@ CLatestSongsOptDlg::CLatestSongsOptDlg(AppSettings& settings, QWidget* parent)
 }
 
 void CLatestSongsOptDlg::accept() {
-  latest_songs::apply(m_settings, m_date->date(), m_count->text().toLongLong(), m_startDate, m_startCount);
+  latest_songs::apply(m_settings, m_date->date(), m_count->text().toLongLong(), m_startDate,
+                      m_startCount);
   COrinBaseDialog::accept();
 }
 

@@ -19,7 +19,7 @@ namespace orin::musicmgr {
 struct AudioFacts {
   std::string bitrate;  // "%i kbit/s" or "%i kbit/s (VBR)"
   int lengthSeconds = 0;
-  int64_t size = 0;     // bytes of the whole file
+  int64_t size = 0;  // bytes of the whole file
   bool lyrics = false;
 };
 

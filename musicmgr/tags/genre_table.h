@@ -6,8 +6,8 @@
 namespace orin::musicmgr {
 
 inline constexpr int kGenreCount = 148;
-inline constexpr int kGenreNone = 148;   // a song without a genre
-inline constexpr int kGenreOther = 12;   // "Other": the fallback
+inline constexpr int kGenreNone = 148;  // a song without a genre
+inline constexpr int kGenreOther = 12;  // "Other": the fallback
 
 // The name of genre `number`; empty for kGenreNone and any number outside the table.
 const char* genreName(int number);

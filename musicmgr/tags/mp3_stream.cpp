@@ -15,7 +15,6 @@ namespace {
 // Above the fastest MPEG audio (free format included).
 constexpr double kMaxAverageBitrate = 640000;
 
-
 // One MPEG audio layer III frame header.
 struct FrameHeader {
   int version = 0;  // 1, 2 or 25
@@ -37,8 +36,10 @@ std::optional<FrameHeader> parseHeader(const uint8_t* b) {
   int rateIndex = b[2] >> 4, sampleIndex = (b[2] >> 2) & 3;
   if (versionBits == 1 || layerBits != 1 || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3)
     return std::nullopt;
-  static constexpr std::array<int, 15> kRatesV1{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-  static constexpr std::array<int, 15> kRatesV2{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+  static constexpr std::array<int, 15> kRatesV1{0,   32,  40,  48,  56,  64,  80, 96,
+                                                112, 128, 160, 192, 224, 256, 320};
+  static constexpr std::array<int, 15> kRatesV2{0,  8,  16, 24,  32,  40,  48, 56,
+                                                64, 80, 96, 112, 128, 144, 160};
   static constexpr std::array<int, 3> kSampleRatesV1{44100, 48000, 32000};
   FrameHeader h;
   h.version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 25;
@@ -117,7 +118,8 @@ AudioRange findAudioRange(const FileReader& file) {
   if (range.end >= 15) {
     auto lyrics = file.read(range.end - 15, 15);
     if (lyrics.size() == 15 && std::memcmp(lyrics.data() + 6, "LYRICS200", 9) == 0) {
-      uint64_t size = std::strtoull(std::string(lyrics.begin(), lyrics.begin() + 6).c_str(), nullptr, 10);
+      uint64_t size =
+          std::strtoull(std::string(lyrics.begin(), lyrics.begin() + 6).c_str(), nullptr, 10);
       if (size + 15 <= range.end) {
         range.end -= size + 15;
         range.lyrics3 = true;
@@ -127,7 +129,8 @@ AudioRange findAudioRange(const FileReader& file) {
   if (range.end >= 32) {
     auto ape = file.read(range.end - 32, 32);
     if (ape.size() == 32 && std::memcmp(ape.data(), "APETAGEX", 8) == 0) {
-      uint64_t size = littleEndian32(&ape[12]) + ((littleEndian32(&ape[20]) & 0x80000000u) ? 32 : 0);
+      uint64_t size =
+          littleEndian32(&ape[12]) + ((littleEndian32(&ape[20]) & 0x80000000u) ? 32 : 0);
       if (size <= range.end) range.end -= size;
     }
   }
@@ -137,8 +140,9 @@ AudioRange findAudioRange(const FileReader& file) {
 
 // The first frame in the first searchBytes after the tags whose successor is
 // where its size says (or which ends the audio).
-std::optional<std::pair<uint64_t, FrameHeader>> findFirstFrameIn(const FileReader& file, const AudioRange& range,
-                                                                  size_t searchBytes) {
+std::optional<std::pair<uint64_t, FrameHeader>> findFirstFrameIn(const FileReader& file,
+                                                                 const AudioRange& range,
+                                                                 size_t searchBytes) {
   auto data = file.read(range.begin, searchBytes + 2048);
   uint64_t limit = std::min<uint64_t>(range.end - range.begin, data.size());
   for (size_t at = 0; at + 4 <= limit && at < searchBytes; ++at) {
@@ -148,14 +152,16 @@ std::optional<std::pair<uint64_t, FrameHeader>> findFirstFrameIn(const FileReade
     if (range.begin + next >= range.end) return std::make_pair(range.begin + at, *header);
     if (next + 4 > data.size()) continue;
     auto following = parseHeader(&data[next]);
-    if (following && following->sameStream(*header)) return std::make_pair(range.begin + at, *header);
+    if (following && following->sameStream(*header))
+      return std::make_pair(range.begin + at, *header);
   }
   return std::nullopt;
 }
 
 // The first frame within 64 KiB after the tags. Most files start their audio
 // right after the tag, so a small read comes first.
-std::optional<std::pair<uint64_t, FrameHeader>> findFirstFrame(const FileReader& file, const AudioRange& range) {
+std::optional<std::pair<uint64_t, FrameHeader>> findFirstFrame(const FileReader& file,
+                                                               const AudioRange& range) {
   for (size_t window : {size_t(4096), size_t(64 * 1024)}) {
     if (auto found = findFirstFrameIn(file, range, window)) return found;
     if (range.begin + window >= range.end) break;
@@ -327,7 +333,8 @@ std::optional<Mp3StreamFacts> readMp3StreamFacts(const std::string& path) {
   if (constant) {
     // Frames of one bit rate differ only by their padding byte: the sampled
     // frames give the average frame size.
-    double frameBytes = sampled.empty() ? header.size : double(sampledBytes) / double(sampled.size());
+    double frameBytes =
+        sampled.empty() ? header.size : double(sampledBytes) / double(sampled.size());
     facts.seconds = double(facts.audioBytes) / frameBytes * header.samples / samplesPerSecond;
     facts.averageBitrate = header.bitrate;
     return facts;

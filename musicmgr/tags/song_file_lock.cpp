@@ -6,7 +6,8 @@
 
 namespace orin::musicmgr {
 
-SongFileLock::SongFileLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+SongFileLock::SongFileLock(const std::string& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
   if (fd_ >= 0 && ::flock(fd_, LOCK_SH) != 0) {
     ::close(fd_);
     fd_ = -1;

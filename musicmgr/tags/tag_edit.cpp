@@ -10,8 +10,10 @@ namespace {
 int genreChoice(int number) { return number >= 0 && number < kGenreCount ? number : kGenreNone; }
 
 bool readsBackAs(const TagRecord& record, const TagFields& written) {
-  return QString::fromUtf8(record.title) == written.title && QString::fromUtf8(record.artist) == written.artist &&
-         QString::fromUtf8(record.album) == written.album && QString::fromUtf8(record.comment) == written.comment &&
+  return QString::fromUtf8(record.title) == written.title &&
+         QString::fromUtf8(record.artist) == written.artist &&
+         QString::fromUtf8(record.album) == written.album &&
+         QString::fromUtf8(record.comment) == written.comment &&
          QString::fromUtf8(record.year) == written.year &&
          QString::fromUtf8(record.genreName) == QString::fromLatin1(genreName(written.genre));
 }
@@ -20,8 +22,9 @@ bool readsBackAs(const TagRecord& record, const TagFields& written) {
 
 TagView tagViewOf(const TagRecord& record) {
   TagView view;
-  view.fields = {QString::fromUtf8(record.title), QString::fromUtf8(record.artist), QString::fromUtf8(record.album),
-                 QString::fromUtf8(record.year),  QString::fromUtf8(record.comment), genreChoice(record.genreNumber)};
+  view.fields = {QString::fromUtf8(record.title),   QString::fromUtf8(record.artist),
+                 QString::fromUtf8(record.album),   QString::fromUtf8(record.year),
+                 QString::fromUtf8(record.comment), genreChoice(record.genreNumber)};
   view.bitrate = QString::fromUtf8(record.bitrate);
   QString path = QString::fromUtf8(record.path);
   qsizetype slash = path.lastIndexOf('/');
@@ -29,7 +32,8 @@ TagView tagViewOf(const TagRecord& record) {
   view.folder = path.left(slash + 1);
   view.size = QString::asprintf("%ld KB", long(record.size) / 1024);
   int seconds = record.length;
-  view.length = QString::asprintf("%02d:%02d", seconds / 3600 * 60 + seconds / 60 % 60, seconds % 60);
+  view.length =
+      QString::asprintf("%02d:%02d", seconds / 3600 * 60 + seconds / 60 % 60, seconds % 60);
   return view;
 }
 
@@ -41,8 +45,9 @@ TagSaveResult saveTagEdit(TagService& tags, const std::string& path, const TagFi
 
   TagFields written = edited;
   written.genre = genreChoice(edited.genre);
-  QByteArray title = written.title.toUtf8(), artist = written.artist.toUtf8(), album = written.album.toUtf8(),
-             year = written.year.toUtf8(), comment = written.comment.toUtf8();
+  QByteArray title = written.title.toUtf8(), artist = written.artist.toUtf8(),
+             album = written.album.toUtf8(), year = written.year.toUtf8(),
+             comment = written.comment.toUtf8();
   TagRecord record;
   record.path = path.c_str();
   record.title = title.constData();
@@ -55,7 +60,8 @@ TagSaveResult saveTagEdit(TagService& tags, const std::string& path, const TagFi
   if (tags.WriteTags(path, record) != 0) return TagSaveResult::WriteFailed;
 
   const TagRecord* back = nullptr;
-  if (tags.ReadTags(path, &back) != 0 || !back || !readsBackAs(*back, written)) return TagSaveResult::ReadBackDiffers;
+  if (tags.ReadTags(path, &back) != 0 || !back || !readsBackAs(*back, written))
+    return TagSaveResult::ReadBackDiffers;
   if (saved) *saved = back;
   return TagSaveResult::Saved;
 }

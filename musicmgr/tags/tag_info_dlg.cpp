@@ -17,7 +17,8 @@ namespace orin::musicmgr {
 
 using common::LoadLangString;
 
-CTagInfoDlg::CTagInfoDlg(TagService& tags, std::function<void(const TagRecord&)> saved, QWidget* parent)
+CTagInfoDlg::CTagInfoDlg(TagService& tags, std::function<void(const TagRecord&)> saved,
+                         QWidget* parent)
     : QDialog(parent), m_tags(tags), m_saved(std::move(saved)) {
   setObjectName("TagInfoDlg");
   setWindowTitle(LoadLangString("IDS_MENU_EDIT_VIEW_INFO"));
@@ -29,7 +30,8 @@ CTagInfoDlg::CTagInfoDlg(TagService& tags, std::function<void(const TagRecord&)>
   m_comment = addEdit("Comment");
   m_genre = new QComboBox(this);
   m_genre->setObjectName("Genre");
-  for (int number = 0; number < kGenreCount; ++number) m_genre->addItem(QString::fromLatin1(genreName(number)));
+  for (int number = 0; number < kGenreCount; ++number)
+    m_genre->addItem(QString::fromLatin1(genreName(number)));
   m_fileName = addValue("FileName");
   m_folder = addValue("Folder");
   m_bitrate = addValue("Bitrate");
@@ -93,8 +95,9 @@ bool CTagInfoDlg::Open(std::string path) {
 
 TagFields CTagInfoDlg::editedFields() const {
   int genre = m_genre->currentIndex();
-  return {m_title->text(), m_artist->text(), m_album->text(), m_year->text(), m_comment->text(),
-          genre < 0 || genre >= kGenreCount ? kGenreNone : genre};
+  return {m_title->text(),   m_artist->text(),
+          m_album->text(),   m_year->text(),
+          m_comment->text(), genre < 0 || genre >= kGenreCount ? kGenreNone : genre};
 }
 
 void CTagInfoDlg::setEditedFields(const TagFields& fields) {
@@ -112,8 +115,8 @@ TagSaveResult CTagInfoDlg::save() {
   QString failed = LoadLangString("IDS_TAGEDIT_MODIFY_FAILED");
   switch (result) {
     case TagSaveResult::InUse:
-      common::ShowMessage(failed + "\n" + LoadLangString("IDS_TAGEDIT_FILEACCESS_FAILED"), common::MB_ICONEXCLAMATION,
-                          this);
+      common::ShowMessage(failed + "\n" + LoadLangString("IDS_TAGEDIT_FILEACCESS_FAILED"),
+                          common::MB_ICONEXCLAMATION, this);
       break;
     case TagSaveResult::WriteFailed:
     case TagSaveResult::ReadBackDiffers:
@@ -123,8 +126,7 @@ TagSaveResult CTagInfoDlg::save() {
       m_view.fields = editedFields();
       if (m_saved) m_saved(*saved);
       break;
-    case TagSaveResult::Unchanged:
-      break;
+    case TagSaveResult::Unchanged: break;
   }
   return result;
 }

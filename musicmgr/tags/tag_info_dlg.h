@@ -18,7 +18,8 @@ class CTagInfoDlg : public QDialog {
  public:
   // `saved` receives the song's tags as read back after a successful save,
   // for the library to update the song's entry.
-  CTagInfoDlg(TagService& tags, std::function<void(const TagRecord&)> saved, QWidget* parent = nullptr);
+  CTagInfoDlg(TagService& tags, std::function<void(const TagRecord&)> saved,
+              QWidget* parent = nullptr);
 
   // Reads the song (a trailing '/' removed) and fills the dialog; false when
   // its tags cannot be read (the dialog then shows nothing of it).

@@ -8,8 +8,9 @@
 namespace orin::musicmgr {
 
 namespace {
-constexpr const char* kEntryPoints[] = {"InitializeTagsmithA", "ReadTagA",    "WriteTagA", "RemoveTagA",
-                                        "ModifyTagA",          "RemoveImgA", "AttachImgA"};
+constexpr const char* kEntryPoints[] = {"InitializeTagsmithA", "ReadTagA",   "WriteTagA",
+                                        "RemoveTagA",          "ModifyTagA", "RemoveImgA",
+                                        "AttachImgA"};
 constexpr int kBothTagVersions = TAGSMITH_ID3V1 | TAGSMITH_ID3V2;
 }  // namespace
 
@@ -86,7 +87,8 @@ int TagService::WriteTags(const std::string& path, const TagRecord& record) {
   // The block points at copies, so that a record built over this service's
   // own texts stays valid whatever the library does.
   std::string title = record.title ? record.title : "", artist = record.artist ? record.artist : "",
-              album = record.album ? record.album : "", genre = record.genreName ? record.genreName : "",
+              album = record.album ? record.album : "",
+              genre = record.genreName ? record.genreName : "",
               comment = record.comment ? record.comment : "";
   TagsmithTagBlock block{};
   block.track = -1;

@@ -19,8 +19,10 @@ CImageButton::CImageButton(QSize size, const QString& accessibleName, QWidget* p
 void CImageButton::SetBitmaps(int normal, int hover, int pressed, int disabled, bool redraw) {
   m_bitmaps = {normal, hover, pressed, disabled};
   setFixedSize(m_size);
-  if (redraw) repaint();
-  else update();
+  if (redraw)
+    repaint();
+  else
+    update();
 }
 
 void CImageButton::enterEvent(QEnterEvent* event) {
@@ -37,9 +39,12 @@ void CImageButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   int which = 0;
-  if (!isEnabled()) which = 3;
-  else if (isDown()) which = 2;
-  else if (underMouse()) which = 1;
+  if (!isEnabled())
+    which = 3;
+  else if (isDown())
+    which = 2;
+  else if (underMouse())
+    which = 1;
   if (which == 1 || which == 2 || hasFocus()) {
     QColor halo = Skin::accent(palette());
     halo.setAlphaF(which == 2 ? 0.22 : 0.12);
@@ -49,7 +54,8 @@ void CImageButton::paintEvent(QPaintEvent*) {
   }
   const QSize image = m_size * 0.72;
   const QPixmap pixmap = Skin::bitmap(m_bitmaps[which], image, palette(), devicePixelRatioF());
-  painter.drawPixmap(QPointF((width() - image.width()) / 2.0, (height() - image.height()) / 2.0), pixmap);
+  painter.drawPixmap(QPointF((width() - image.width()) / 2.0, (height() - image.height()) / 2.0),
+                     pixmap);
 }
 
 }  // namespace orin::musicmgr

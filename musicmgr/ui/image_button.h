@@ -13,7 +13,9 @@ class CImageButton : public QAbstractButton {
   CImageButton(QSize size, const QString& accessibleName, QWidget* parent = nullptr);
 
   void SetBitmaps(int normal, int hover, int pressed, int disabled, bool redraw);
-  void SetBitmaps(const int (&set)[4], bool redraw) { SetBitmaps(set[0], set[1], set[2], set[3], redraw); }
+  void SetBitmaps(const int (&set)[4], bool redraw) {
+    SetBitmaps(set[0], set[1], set[2], set[3], redraw);
+  }
   const std::array<int, 4>& bitmaps() const { return m_bitmaps; }
 
   QSize sizeHint() const override { return m_size; }

@@ -75,8 +75,10 @@ void LibraryPane::onCurrentChanged(const QModelIndex& current) {
 
 void LibraryPane::followSelection(int row) {
   m_syncing = true;
-  if (row >= 0) m_view->setCurrentIndex(m_list.index(row));
-  else m_view->clearSelection();
+  if (row >= 0)
+    m_view->setCurrentIndex(m_list.index(row));
+  else
+    m_view->clearSelection();
   m_syncing = false;
 }
 
@@ -124,8 +126,9 @@ PhoneBox::PhoneBox(QWidget* parent) : QWidget(parent) {
 }
 
 void PhoneBox::showPhone(const PhoneState& phone) {
-  m_title->setText(LoadLangString("IDS_LIB_PHONE") + "  [" +
-                   (phone.connected ? phone.modelName : LoadLangString("IDS_CONNECTSTATUS_DISCONNECTED")) + "]");
+  m_title->setText(
+      LoadLangString("IDS_LIB_PHONE") + "  [" +
+      (phone.connected ? phone.modelName : LoadLangString("IDS_CONNECTSTATUS_DISCONNECTED")) + "]");
   for (int i = 0; i < 2; ++i) {
     const bool shown = phone.connected && (i == 0 || phone.hasExternalMemory);
     m_gauges[i]->setVisible(shown);

@@ -80,8 +80,10 @@ bool COrinMusicSWDlg::OnInitDialog() {
   refreshCommandStates();
   hideSplash();
 
-  m_strProductDir = common::RegistryKey(platform::Hive::LocalMachine, common::kSuiteCommonKey).readText("ProductDir");
-  m_strHelpPath = common::RegistryKey(platform::Hive::LocalMachine, common::kSuiteKey).readText("HelpPath");
+  m_strProductDir = common::RegistryKey(platform::Hive::LocalMachine, common::kSuiteCommonKey)
+                        .readText("ProductDir");
+  m_strHelpPath =
+      common::RegistryKey(platform::Hive::LocalMachine, common::kSuiteKey).readText("HelpPath");
   const std::string mirror = (std::filesystem::path(m_options.programDir) / kMirrorFolder).string();
   Fery_Initalize(messageHandle(), mirror.c_str());
   toggleConnect(0);
@@ -97,7 +99,9 @@ void COrinMusicSWDlg::createControls() {
   };
   hooks.categoriesChanged = [this] { ReMakeMenuAddToCategory(); };
   hooks.isEditing = [this] { return m_pLibraryPane && m_pLibraryPane->isEditing(); };
-  hooks.imageIcon = [](int image) { return QVariant(Skin::libraryIcon(image, QApplication::palette())); };
+  hooks.imageIcon = [](int image) {
+    return QVariant(Skin::libraryIcon(image, QApplication::palette()));
+  };
   m_pLibraryList = std::make_unique<CLibraryList>(m_phone, std::move(hooks));
   connect(m_pLibraryList.get(), &CLibraryList::currentLibraryChanged, this,
           [this](const QString& name) { m_settings.latestLibName = name.toStdString(); });
@@ -136,7 +140,8 @@ void COrinMusicSWDlg::createControls() {
   layout->addWidget(status);
   applyStyle();
 
-  connect(m_pPlayerBar->randomButton(), &QAbstractButton::clicked, this, [this] { toggleRandom(); });
+  connect(m_pPlayerBar->randomButton(), &QAbstractButton::clicked, this,
+          [this] { toggleRandom(); });
   connect(m_pPlayerBar->repeatButton(), &QAbstractButton::clicked, this, [this] { cycleRepeat(); });
   connect(m_pLibraryPane->phoneBox()->connectButton(), &QPushButton::clicked, this,
           [this] { OnCommand(ID_TRANS_CONNECT); });
@@ -146,8 +151,9 @@ void COrinMusicSWDlg::applyStyle() {
   // Styled from the desktop's palette (the style sheet changes the widget's
   // own palette, so it is never the source).
   setStyleSheet(viboStyleSheet(QApplication::palette()));
-  if (m_pLibraryList) emit m_pLibraryList->dataChanged(m_pLibraryList->index(0),
-                                                       m_pLibraryList->index(m_pLibraryList->rowCount() - 1));
+  if (m_pLibraryList)
+    emit m_pLibraryList->dataChanged(m_pLibraryList->index(0),
+                                     m_pLibraryList->index(m_pLibraryList->rowCount() - 1));
 }
 
 void COrinMusicSWDlg::themeChanged() {
@@ -176,8 +182,9 @@ void COrinMusicSWDlg::placeWindow() {
   }
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   QRect workArea;
-  if (DLL_GetWorkArea(this, workArea)) setMaximumSize(std::max(workArea.width(), kMinimumWidth),
-                                                      std::max(workArea.height(), kMinimumHeight));
+  if (DLL_GetWorkArea(this, workArea))
+    setMaximumSize(std::max(workArea.width(), kMinimumWidth),
+                   std::max(workArea.height(), kMinimumHeight));
   resize(rect.width(), rect.height());
   move(rect.left, rect.top);
   if (corrected) {
@@ -219,9 +226,13 @@ void COrinMusicSWDlg::createSongList() {
   hooks.showSummary = [this](const QString& text) {
     if (m_pSummary) m_pSummary->setText(text);
   };
-  hooks.isPhoneLibraryName = [this](const QString& name) { return m_pLibraryList->IsPhoneLibraryName(name); };
+  hooks.isPhoneLibraryName = [this](const QString& name) {
+    return m_pLibraryList->IsPhoneLibraryName(name);
+  };
   // Phone memories and playlists are listed once the phone transfer fills them.
-  hooks.phoneRows = [](const QString&, bool) { return std::optional<std::vector<SongItem>>(std::vector<SongItem>{}); };
+  hooks.phoneRows = [](const QString&, bool) {
+    return std::optional<std::vector<SongItem>>(std::vector<SongItem>{});
+  };
   m_pSongList = new CSongList(m_settings, std::move(hooks), m_options.programDir + "/");
   m_pSongPane->setSongList(m_pSongList);
   connect(m_pSongPane->searchField(), &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -246,9 +257,7 @@ void COrinMusicSWDlg::OnCommand(int command) {
   switch (command) {
     case ID_CAT_NEW: return newCategory();
     case ID_CAT_RENAME: return renameCategory();
-    case ID_CAT_DELETE:
-      m_pLibraryList->DeleteCategory();
-      return refreshCommandStates();
+    case ID_CAT_DELETE: m_pLibraryList->DeleteCategory(); return refreshCommandStates();
     case ID_CAT_EXIT: return reject();
     case ID_CAT_ADD_FILES_LIBRARY: return m_pSongList->AddItems(QString(), 0);
     case ID_CAT_ADD_FOLDER_LIBRARY: return m_pSongList->AddItems(QString(), 1);
@@ -258,17 +267,15 @@ void COrinMusicSWDlg::OnCommand(int command) {
     case ID_PLAY_REPEAT_ONE: return setRepeat(1);
     case ID_TRANS_CONNECT: return toggleConnect(0);
     case ID_OPTION_LATEST_SONGS: return showLatestSongsOptions();
-    case ID_HELP_HELP:
-      common::openHelpTopic(m_strHelpPath, "::/8_1.htm");
-      return;
-    default:
-      return;
+    case ID_HELP_HELP: common::openHelpTopic(m_strHelpPath, "::/8_1.htm"); return;
+    default: return;
   }
 }
 
 void COrinMusicSWDlg::newCategory() {
   if (m_pLibraryList->categoryNames().size() + 1 > kMaxUserCategories) {
-    common::ShowMessage(LoadLangString("IDS_MSG_EXCEEDED_MAXLIBCOUNT"), common::MB_ICONEXCLAMATION, this);
+    common::ShowMessage(LoadLangString("IDS_MSG_EXCEEDED_MAXLIBCOUNT"), common::MB_ICONEXCLAMATION,
+                        this);
     return;
   }
   if (!m_pLibraryList->NewCategory(true)) return;
@@ -334,7 +341,8 @@ platform::LResult COrinMusicSWDlg::OnAgentNotice(WParam reason, LParam) {
     return 0;
   }
   toggleConnect(0);
-  common::ShowMessage("Music Manager", LoadLangString("IDS_MSG_AGENT_TERMINATE"), common::MB_OK, this);
+  common::ShowMessage("Music Manager", LoadLangString("IDS_MSG_AGENT_TERMINATE"), common::MB_OK,
+                      this);
   return 0;
 }
 
@@ -347,7 +355,8 @@ void COrinMusicSWDlg::timerEvent(QTimerEvent* event) {
 }
 
 platform::LResult COrinMusicSWDlg::OnSliderReleased(WParam control, LParam position) {
-  if (control == IDC_SLIDER_VOLUME) m_settings.volume = static_cast<int32_t>(std::clamp<LParam>(position, 0, 100));
+  if (control == IDC_SLIDER_VOLUME)
+    m_settings.volume = static_cast<int32_t>(std::clamp<LParam>(position, 0, 100));
   return 0;
 }
 

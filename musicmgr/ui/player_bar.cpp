@@ -54,7 +54,8 @@ PlayerBar::PlayerBar(CSkinSlider::Post post, QWidget* parent) : QWidget(parent) 
   m_elapsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_volumeIcon = new QLabel(this);
   m_volumeIcon->setFixedSize(20, 20);
-  m_volumeIcon->setPixmap(Skin::render("volume", {20, 20}, SkinState::Normal, palette(), devicePixelRatioF()));
+  m_volumeIcon->setPixmap(
+      Skin::render("volume", {20, 20}, SkinState::Normal, palette(), devicePixelRatioF()));
   setStatusImage(skin_ids::kStatusPaused);
 
   auto* buttons = new QHBoxLayout;

@@ -24,7 +24,8 @@ QString loadDrawing(const QString& name) {
   static QHash<QString, QString> cache;
   if (auto it = cache.find(name); it != cache.end()) return *it;
   QFile file(":/vibo/" + name + ".svg");
-  const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  const QString text =
+      file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   cache.insert(name, text);
   return text;
 }
@@ -37,11 +38,11 @@ QColor Skin::accent(const QPalette& palette) {
 
 QString Skin::drawingOf(int id, SkinState* state) {
   using namespace skin_ids;
-  static const SetEntry kSets[] = {
-      {kPlay, "play"},        {kPause, "pause"},          {kStop, "stop"},
-      {kPrev, "prev"},        {kNext, "next"},            {kRandomOff, "random_off"},
-      {kRandomOn, "random_on"}, {kRepeat[0], "repeat0"},  {kRepeat[1], "repeat1"},
-      {kRepeat[2], "repeat2"}};
+  static const SetEntry kSets[] = {{kPlay, "play"},          {kPause, "pause"},
+                                   {kStop, "stop"},          {kPrev, "prev"},
+                                   {kNext, "next"},          {kRandomOff, "random_off"},
+                                   {kRandomOn, "random_on"}, {kRepeat[0], "repeat0"},
+                                   {kRepeat[1], "repeat1"},  {kRepeat[2], "repeat2"}};
   for (const SetEntry& set : kSets) {
     for (int i = 0; i < 4; ++i) {
       if (set.ids[i] != id) continue;
@@ -64,7 +65,8 @@ QPixmap Skin::render(const QString& drawing, QSize size, SkinState state, const 
   if (state == SkinState::Hover || state == SkinState::Pressed) fg = accentColour;
   if (state == SkinState::Pressed) accentColour = accentColour.darker(125);
   QString svg = loadDrawing(drawing);
-  svg.replace("{fg}", fg.name()).replace("{accent}", accentColour.name())
+  svg.replace("{fg}", fg.name())
+      .replace("{accent}", accentColour.name())
       .replace("{bg}", palette.color(QPalette::Base).name());
   QPixmap pixmap(size * dpr);
   pixmap.setDevicePixelRatio(dpr);
@@ -85,11 +87,13 @@ QPixmap Skin::bitmap(int id, QSize size, const QPalette& palette, qreal dpr) {
 }
 
 QIcon Skin::libraryIcon(int image, const QPalette& palette) {
-  static const char* const kDrawings[] = {"lib_main", "lib_latest", "lib_category", "lib_phone_on",
-                                          "lib_memory", "lib_playlist", "lib_phone_off"};
+  static const char* const kDrawings[] = {"lib_main",     "lib_latest", "lib_category",
+                                          "lib_phone_on", "lib_memory", "lib_playlist",
+                                          "lib_phone_off"};
   if (image < 0 || image > 6) return {};
   QIcon icon;
-  for (qreal dpr : {1.0, 2.0}) icon.addPixmap(render(kDrawings[image], {24, 16}, SkinState::Normal, palette, dpr));
+  for (qreal dpr : {1.0, 2.0})
+    icon.addPixmap(render(kDrawings[image], {24, 16}, SkinState::Normal, palette, dpr));
   return icon;
 }
 
@@ -97,7 +101,8 @@ QIcon Skin::rowIcon(int image, const QPalette& palette) {
   static const char* const kDrawings[] = {"row_song", "row_playing", "row_paused", "row_missing"};
   if (image < 0 || image > 3) return {};
   QIcon icon;
-  for (qreal dpr : {1.0, 2.0}) icon.addPixmap(render(kDrawings[image], {16, 16}, SkinState::Normal, palette, dpr));
+  for (qreal dpr : {1.0, 2.0})
+    icon.addPixmap(render(kDrawings[image], {16, 16}, SkinState::Normal, palette, dpr));
   return icon;
 }
 

@@ -22,7 +22,8 @@ inline constexpr int kPrev[4] = {174, 175, 176, 177};
 inline constexpr int kNext[4] = {178, 179, 180, 181};
 inline constexpr int kRandomOff[4] = {182, 183, 184, 185};
 inline constexpr int kRandomOn[4] = {186, 187, 188, 189};
-inline constexpr int kRepeat[3][4] = {{190, 191, 192, 193}, {194, 195, 196, 197}, {198, 199, 200, 201}};
+inline constexpr int kRepeat[3][4] = {
+    {190, 191, 192, 193}, {194, 195, 196, 197}, {198, 199, 200, 201}};
 // Status frames 0..5 and the paused image.
 inline constexpr int kStatusFrames[6] = {354, 350, 351, 352, 353, 349};
 inline constexpr int kStatusPaused = 373;
@@ -35,8 +36,8 @@ class Skin {
 
   // The drawing rendered at size (logical pixels) for the device pixel
   // ratio, coloured from the palette.
-  static QPixmap render(const QString& drawing, QSize size, SkinState state, const QPalette& palette,
-                        qreal devicePixelRatio);
+  static QPixmap render(const QString& drawing, QSize size, SkinState state,
+                        const QPalette& palette, qreal devicePixelRatio);
   static QPixmap bitmap(int bitmapId, QSize size, const QPalette& palette, qreal devicePixelRatio);
   // A library item image (0..6) or a row image (0..3) as an icon.
   static QIcon libraryIcon(int image, const QPalette& palette);

@@ -19,14 +19,16 @@ void trace(const char* text) { platform::OutputDebugString(text); }
 int SliderGeometry::centreOf(int position) const {
   const int range = maximum - minimum;
   if (range <= 0 || freeLength() <= 0) return firstCentre();
-  return firstCentre() + static_cast<int>(static_cast<long long>(freeLength()) * (position - minimum) / range);
+  return firstCentre() +
+         static_cast<int>(static_cast<long long>(freeLength()) * (position - minimum) / range);
 }
 
 int SliderGeometry::positionAt(int pixel) const {
   const int range = maximum - minimum;
   if (range <= 0 || freeLength() <= 0) return minimum;
   // Exact in integers: a thumb placed for a position reads back the same.
-  return minimum + static_cast<int>(static_cast<long long>(pixel - firstCentre()) * range / freeLength());
+  return minimum +
+         static_cast<int>(static_cast<long long>(pixel - firstCentre()) * range / freeLength());
 }
 
 CSkinSlider::CSkinSlider(int controlId, Qt::Orientation orientation, Post post, QWidget* parent)
@@ -47,8 +49,8 @@ void CSkinSlider::EnableWindow(bool enable) {
 }
 
 SliderGeometry CSkinSlider::geometryNow() const {
-  return {kMargin, kMargin, kThumb, orientation() == Qt::Horizontal ? width() : height(), minimum(),
-          maximum()};
+  return {kMargin,   kMargin,  kThumb, orientation() == Qt::Horizontal ? width() : height(),
+          minimum(), maximum()};
 }
 
 int CSkinSlider::along(const QPointF& point) const {
@@ -74,7 +76,8 @@ void CSkinSlider::mouseMoveEvent(QMouseEvent* event) {
 
 void CSkinSlider::moveTo(int pointer) {
   const SliderGeometry g = geometryNow();
-  const int centre = std::clamp(pointer - m_nGrabOffset, g.firstCentre(), std::max(g.firstCentre(), g.lastCentre()));
+  const int centre = std::clamp(pointer - m_nGrabOffset, g.firstCentre(),
+                                std::max(g.firstCentre(), g.lastCentre()));
   if (centre == g.centreOf(value())) return;
   setValue(g.positionAt(centre));
   if (!m_bOnMoving) trace("msg : OnMouseMove : m_bOnMoving = TRUE");
@@ -107,7 +110,8 @@ void CSkinSlider::paintEvent(QPaintEvent*) {
   const int cross = horizontal ? height() : width();
   const qreal mid = cross / 2.0;
   const int centre = g.centreOf(value());
-  const QColor accent = m_bEnable ? Skin::accent(palette()) : palette().color(QPalette::Disabled, QPalette::WindowText);
+  const QColor accent = m_bEnable ? Skin::accent(palette())
+                                  : palette().color(QPalette::Disabled, QPalette::WindowText);
   QColor groove = palette().color(QPalette::WindowText);
   groove.setAlphaF(0.18);
 

@@ -86,7 +86,8 @@ void SongPane::showSongs(const std::vector<SongInfo>& songs) {
   for (int row = 0; row < static_cast<int>(songs.size()); ++row) {
     const SongInfo& song = songs[row];
     const std::string fileName = song.path.substr(song.path.find_last_of('/') + 1);
-    const std::string fields[] = {song.title, song.artist, song.album, song.time, song.genre, fileName};
+    const std::string fields[] = {song.title, song.artist, song.album,
+                                  song.time,  song.genre,  fileName};
     for (int column = 0; column < 6; ++column) {
       auto* item = new QStandardItem(QString::fromStdString(fields[column]));
       item->setEditable(false);

@@ -40,18 +40,16 @@ bool CSplashWnd::eventFilter(QObject*, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonPress:
-      hide();
-      break;
-    default:
-      break;
+    case QEvent::NonClientAreaMouseButtonPress: hide(); break;
+    default: break;
   }
   return false;
 }
 
 void CSplashWnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawPixmap(0, 0, Skin::render("splash", size(), SkinState::Normal, palette(), devicePixelRatioF()));
+  painter.drawPixmap(
+      0, 0, Skin::render("splash", size(), SkinState::Normal, palette(), devicePixelRatioF()));
 }
 
 }  // namespace orin::musicmgr

@@ -29,7 +29,9 @@ ObexStore::~ObexStore() = default;
 bool ObexStore::prepare() { return objects_->prepare(); }
 
 ObexSession::ObexSession(ObexStore& store, std::function<void(const std::vector<uint8_t>&)> send)
-    : send_(std::move(send)), store_(store), session_(std::make_unique<StoreSession>(store_, send_)) {}
+    : send_(std::move(send)),
+      store_(store),
+      session_(std::make_unique<StoreSession>(store_, send_)) {}
 
 ObexSession::~ObexSession() = default;
 

@@ -12,8 +12,7 @@ constexpr size_t kMaxHeldLine = 4096;
 bool isObexSwitch(const std::string& line) {
   std::string command;
   for (char c : line)
-    if (c != '\r' && c != '\n' && c != '\0' && c != ' ')
-      command += platform::upperAscii(c);
+    if (c != '\r' && c != '\n' && c != '\0' && c != ' ') command += platform::upperAscii(c);
   return command == "AT+CPROT=0";
 }
 

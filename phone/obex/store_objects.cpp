@@ -91,7 +91,8 @@ Capability DiskObjects::capability() {
   c.model = config_.model;
   c.playlistMax = config_.playlistMax;
   c.mediaIndex = config_.mediaIndex;
-  uint64_t usedInternal = bytesBelow(config_.dir / kSoundsFolder) + bytesBelow(paths_.playlistFolder());
+  uint64_t usedInternal =
+      bytesBelow(config_.dir / kSoundsFolder) + bytesBelow(paths_.playlistFolder());
   c.memories.push_back({"DEV", "", std::string("/") + kSoundsFolder, config_.capacity,
                         config_.capacity - std::min(usedInternal, config_.capacity)});
   if (paths_.hasExternal()) {

@@ -55,35 +55,23 @@ void StoreSession::badPacket() {
 // Returns false when the session ends.
 bool StoreSession::handle(const Packet& request) {
   switch (request.code) {
-    case kOpConnect:
-      onConnect(request);
-      return true;
+    case kOpConnect: onConnect(request); return true;
     case kOpDisconnect:
       connected_ = false;
       dropTransfers();
       reply(kRspSuccess);
       return false;
-    case kOpSetPath:
-      onSetPath(request);
-      return true;
+    case kOpSetPath: onSetPath(request); return true;
     case kOpAbort:
       dropTransfers();
       reply(kRspSuccess);
       return true;
-    case kOpAction:
-      onAction(request);
-      return true;
+    case kOpAction: onAction(request); return true;
     case kOpGet:
-    case kOpGet | kFinalBit:
-      onGet(request);
-      return true;
+    case kOpGet | kFinalBit: onGet(request); return true;
     case kOpPut:
-    case kOpPut | kFinalBit:
-      onPut(request);
-      return true;
-    default:
-      reply(kRspBadRequest);
-      return true;
+    case kOpPut | kFinalBit: onPut(request); return true;
+    default: reply(kRspBadRequest); return true;
   }
 }
 
@@ -104,8 +92,7 @@ void StoreSession::onConnect(const Packet& request) {
   const Header* target = request.find(kHdrTarget);
   std::vector<Header> headers;
   uint8_t code = kRspSuccess;
-  if (target &&
-      target->data == Bytes(kSecurityTarget, kSecurityTarget + strlen(kSecurityTarget))) {
+  if (target && target->data == Bytes(kSecurityTarget, kSecurityTarget + strlen(kSecurityTarget))) {
     code = checkCode(request, headers);
   } else if (target && target->data == kFolderBrowsingUuid) {
     headers.push_back(Header::u32(kHdrConnectionId, 1));
@@ -242,8 +229,8 @@ void StoreSession::sendGetChunk() {
   }
   std::vector<Header> headers;
   if (!get_.sentLength) {
-    headers.push_back(Header::u32(
-        kHdrLength, static_cast<uint32_t>(std::min<uint64_t>(get_.total, UINT32_MAX))));
+    headers.push_back(
+        Header::u32(kHdrLength, static_cast<uint32_t>(std::min<uint64_t>(get_.total, UINT32_MAX))));
     get_.sentLength = true;
   }
   Packet p;
@@ -300,17 +287,14 @@ void StoreSession::onPut(const Packet& request) {
         put_.name = h.asText();
         if (!put_.name) put_.failed = kRspBadRequest;
         break;
-      case kHdrLength:
-        put_.announced = h.value;
-        break;
+      case kHdrLength: put_.announced = h.value; break;
       case kHdrBody:
       case kHdrEndOfBody:
         put_.hasBody = true;
         if (!put_.failed && !put_.file && !openPut()) break;
         if (put_.file && !writeAll(h.data)) put_.failed = kRspInternalError;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (!put_.failed && !request.final() && !put_.file && put_.name) openPut();
@@ -322,9 +306,9 @@ void StoreSession::onPut(const Packet& request) {
     }
     return reply(kRspContinue);
   }
-  uint8_t code = put_.failed                    ? put_.failed
-                 : put_.hasBody || put_.file    ? completePut()
-                                                : deleteNamed();
+  uint8_t code = put_.failed                 ? put_.failed
+                 : put_.hasBody || put_.file ? completePut()
+                                             : deleteNamed();
   if (code != kRspSuccess) dropTransfers();
   put_ = {};
   reply(code);

@@ -21,8 +21,9 @@ std::optional<int> parseCount(std::string_view text) {
 // "OPERATION:N", the N-th (from 1) request of a named OBEX operation.
 std::optional<ObexPoint> parsePoint(std::string_view text) {
   static constexpr std::pair<std::string_view, uint8_t> kOperations[] = {
-      {"connect", obex::kOpConnect}, {"disconnect", obex::kOpDisconnect}, {"put", obex::kOpPut},
-      {"get", obex::kOpGet},         {"setpath", obex::kOpSetPath},       {"action", obex::kOpAction}};
+      {"connect", obex::kOpConnect}, {"disconnect", obex::kOpDisconnect},
+      {"put", obex::kOpPut},         {"get", obex::kOpGet},
+      {"setpath", obex::kOpSetPath}, {"action", obex::kOpAction}};
   auto colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   auto number = parseCount(text.substr(colon + 1));
@@ -51,20 +52,34 @@ bool applyFault(const std::string& spec, Faults& faults) {
     if (!number) return false;
   }
   const bool plain = colon == std::string::npos;
-  if (kind == "silent" && plain) faults.silent = true;
-  else if (kind == "error" && plain) faults.error = true;
-  else if (kind == "pieces" && plain) faults.pieces = true;
-  else if (kind == "busy" && plain) faults.busy = true;
-  else if (kind == "flood" && plain) faults.flood = true;
-  else if (kind == "hostile" && plain) faults.hostile = true;
-  else if (kind == "noindex" && plain) faults.noIndex = true;
-  else if (kind == "nulecho" && plain) faults.echoNul = true;
-  else if (kind == "cme" && number) faults.cmeError = *number;
-  else if (kind == "slow" && number) faults.slow = std::chrono::milliseconds(*number);
-  else if (kind == "vanish" && number) faults.vanishAfter = *number;
-  else if (kind == "mute" && number) faults.muteAfter = *number;
-  else if (kind == "halt" && number && *number > 0) faults.haltAtCommand = *number;
-  else return false;
+  if (kind == "silent" && plain)
+    faults.silent = true;
+  else if (kind == "error" && plain)
+    faults.error = true;
+  else if (kind == "pieces" && plain)
+    faults.pieces = true;
+  else if (kind == "busy" && plain)
+    faults.busy = true;
+  else if (kind == "flood" && plain)
+    faults.flood = true;
+  else if (kind == "hostile" && plain)
+    faults.hostile = true;
+  else if (kind == "noindex" && plain)
+    faults.noIndex = true;
+  else if (kind == "nulecho" && plain)
+    faults.echoNul = true;
+  else if (kind == "cme" && number)
+    faults.cmeError = *number;
+  else if (kind == "slow" && number)
+    faults.slow = std::chrono::milliseconds(*number);
+  else if (kind == "vanish" && number)
+    faults.vanishAfter = *number;
+  else if (kind == "mute" && number)
+    faults.muteAfter = *number;
+  else if (kind == "halt" && number && *number > 0)
+    faults.haltAtCommand = *number;
+  else
+    return false;
   return true;
 }
 
@@ -123,7 +138,8 @@ std::optional<PhoneOptions> parseOptions(const std::vector<std::string>& args, s
 std::string usage() {
   return "usage: orin-virtual-phone [--model TEXT] [--imei TEXT] [--fault FAULT]...\n"
          "       [--link usb|usb-modem|bluetooth] [--usb-names driver|descriptors]\n"
-         "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N, hostile, noindex, mute:N,\n"
+         "faults: silent, error, cme:N, pieces, slow:MS, busy, flood, vanish:N, hostile, noindex, "
+         "mute:N,\n"
          "        nulecho, halt:N, halt:OPERATION:N, vanish:OPERATION:N\n"
          "        (OPERATION: connect, disconnect, put, get, setpath or action; N counts its\n"
          "        requests from 1, halt:N the AT commands; halt falls silent there and\n"

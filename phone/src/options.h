@@ -20,21 +20,21 @@ struct ObexPoint {
 
 // Ways the phone can be told to misbehave; several may be combined.
 struct Faults {
-  bool silent = false;                    // never answers, not even the echo
-  bool error = false;                     // "ERROR" to every command
-  std::optional<int> cmeError{};          // "+CME ERROR: N" to every command
-  bool pieces = false;                    // answers in fragments with pauses
-  std::chrono::milliseconds slow{0};      // waits this long before answering
-  bool busy = false;                      // holds its own ports so others are refused
-  bool flood = false;                     // streams garbage without end
-  std::optional<int> vanishAfter{};       // after N commands, gone mid-answer
-  bool hostile = false;                   // the file store sends hostile names and bad packets
-  bool noIndex = false;                   // the file store offers no media index
-  std::optional<int> muteAfter{};         // after N OBEX answers, the file store falls silent
-  std::optional<int> haltAtCommand{};     // from the N-th AT command on, silent; says "halted"
-  std::optional<ObexPoint> haltAt{};      // the file store falls silent there, says "halted"
-  std::optional<ObexPoint> vanishAt{};    // there, gone mid-answer
-  bool echoNul = false;                   // echoes the NUL a command ends with
+  bool silent = false;                  // never answers, not even the echo
+  bool error = false;                   // "ERROR" to every command
+  std::optional<int> cmeError{};        // "+CME ERROR: N" to every command
+  bool pieces = false;                  // answers in fragments with pauses
+  std::chrono::milliseconds slow{0};    // waits this long before answering
+  bool busy = false;                    // holds its own ports so others are refused
+  bool flood = false;                   // streams garbage without end
+  std::optional<int> vanishAfter{};     // after N commands, gone mid-answer
+  bool hostile = false;                 // the file store sends hostile names and bad packets
+  bool noIndex = false;                 // the file store offers no media index
+  std::optional<int> muteAfter{};       // after N OBEX answers, the file store falls silent
+  std::optional<int> haltAtCommand{};   // from the N-th AT command on, silent; says "halted"
+  std::optional<ObexPoint> haltAt{};    // the file store falls silent there, says "halted"
+  std::optional<ObexPoint> vanishAt{};  // there, gone mid-answer
+  bool echoNul = false;                 // echoes the NUL a command ends with
 };
 
 // How the phone is linked to the PC (see personality_link.h).

@@ -20,10 +20,9 @@ std::vector<PortSpec> phonePorts(const PhoneOptions& options) {
   std::vector<PortSpec> ports;
   ports.push_back({"TAVO Mobile USB WMC Data Modem", phoneModem(options)});
   if (auto store = fileStoreService(options)) {
-    ports.push_back({"TAVO Mobile USB OBEX",
-                     std::make_unique<ObexSwitchService>(
-                         phoneModem(options), std::move(store),
-                         ObexSwitchService::Entry::CommandOrConnect)});
+    ports.push_back({"TAVO Mobile USB OBEX", std::make_unique<ObexSwitchService>(
+                                                 phoneModem(options), std::move(store),
+                                                 ObexSwitchService::Entry::CommandOrConnect)});
   }
   return ports;
 }

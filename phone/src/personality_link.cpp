@@ -43,7 +43,8 @@ std::string usbDevicePath(const char* what) {
 }
 
 std::string usbLocation(int interface) {
-  return "USB virtual phone " + std::to_string(getpid()) + " interface " + std::to_string(interface);
+  return "USB virtual phone " + std::to_string(getpid()) + " interface " +
+         std::to_string(interface);
 }
 
 // A port of the USB phone: named as its Windows driver names it, or by its
@@ -58,19 +59,22 @@ VirtualDevice usbPort(DeviceRole role, const std::string& path, const char* driv
   return port;
 }
 
-std::vector<VirtualDevice> devicesOf(const PhoneOptions& options, const std::vector<std::string>& paths) {
+std::vector<VirtualDevice> devicesOf(const PhoneOptions& options,
+                                     const std::vector<std::string>& paths) {
   const Link link = options.link;
   if ((link == Link::Usb && paths.size() >= 2) || (link == Link::UsbModem && !paths.empty())) {
     std::vector<VirtualDevice> devices = {
         {DeviceRole::UsbDevice, usbDevicePath("composite"), "", kCompositeName, usbLocation(0)},
         usbPort(DeviceRole::Modem, paths[0], kDataModemName, kModemInterface, options.usbNames)};
     if (link == Link::Usb)
-      devices.push_back(usbPort(DeviceRole::SerialPort, paths[1], kObexName, kObexInterface, options.usbNames));
+      devices.push_back(
+          usbPort(DeviceRole::SerialPort, paths[1], kObexName, kObexInterface, options.usbNames));
     return devices;
   }
   if (link == Link::Bluetooth && !paths.empty()) {
     return {{DeviceRole::UsbDevice, usbDevicePath("radio"), "", kRadioName, "USB Bluetooth radio"},
-            {DeviceRole::SerialPort, paths[0], kBluetoothPortName, kBluetoothPortDescription, "Bluetooth"}};
+            {DeviceRole::SerialPort, paths[0], kBluetoothPortName, kBluetoothPortDescription,
+             "Bluetooth"}};
   }
   return {};
 }
@@ -96,8 +100,7 @@ std::vector<PortSpec> linkPorts(const PhoneOptions& options) {
   };
   std::vector<PortSpec> ports;
   switch (options.link) {
-    case Link::Plain:
-      return phonePorts(options);
+    case Link::Plain: return phonePorts(options);
     case Link::Usb:
       ports.push_back({kDataModemName, modem()});
       ports.push_back({kObexName, switchable(true, Entry::CommandOrConnect)});
@@ -115,14 +118,16 @@ std::vector<PortSpec> linkPorts(const PhoneOptions& options) {
 }
 
 std::unique_ptr<LinkDevices> LinkDevices::plugIn(const PhoneOptions& options,
-                                                 const std::vector<std::string>& readyLines, std::string& error) {
+                                                 const std::vector<std::string>& readyLines,
+                                                 std::string& error) {
   std::unique_ptr<LinkDevices> devices(new LinkDevices);
   std::vector<std::string> paths;
   for (const auto& line : readyLines) paths.push_back(devicePathOf(line));
   for (const auto& device : devicesOf(options, paths)) {
     auto id = platform::plugVirtualDevice(device);
     if (!id) {
-      error = "cannot plug in " + device.description + " (error " + std::to_string(platform::lastError()) + ")";
+      error = "cannot plug in " + device.description + " (error " +
+              std::to_string(platform::lastError()) + ")";
       return nullptr;
     }
     devices->ids_.push_back(*id);

@@ -35,7 +35,8 @@ class LinkDevices {
   // the order of linkPorts. nullptr with `error` set when a device cannot be
   // plugged in (nothing is left plugged in then).
   static std::unique_ptr<LinkDevices> plugIn(const PhoneOptions& options,
-                                             const std::vector<std::string>& readyLines, std::string& error);
+                                             const std::vector<std::string>& readyLines,
+                                             std::string& error);
   ~LinkDevices();
   LinkDevices(const LinkDevices&) = delete;
   LinkDevices& operator=(const LinkDevices&) = delete;

@@ -61,7 +61,8 @@ void removeAbandonedTemporaries(const fs::path& folder) {
   const time_t now = time(nullptr);
   while (const dirent* entry = readdir(dir)) {
     if (!isAtomicTemporaryName(entry->d_name)) continue;
-    const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&

@@ -21,7 +21,8 @@ namespace {
 std::vector<std::string> devicesNamed(int n) {
   std::vector<std::string> devices;
   for (const RegValue& value : registry::values(Hive::LocalMachine, kSerialCommKey))
-    if (value.type == ValueType::String && comNumber(value.text) == n) devices.push_back(value.name);
+    if (value.type == ValueType::String && comNumber(value.text) == n)
+      devices.push_back(value.name);
   return devices;
 }
 
@@ -40,7 +41,8 @@ int takeNumber(int n) {
     ::close(fd);
     return -1;
   }
-  for (const std::string& stale : users) registry::deleteValue(Hive::LocalMachine, kSerialCommKey, stale);
+  for (const std::string& stale : users)
+    registry::deleteValue(Hive::LocalMachine, kSerialCommKey, stale);
   return fd;
 }
 

@@ -45,7 +45,8 @@ std::vector<int> comNumberCandidates(const std::string& identity, int first) {
 
 void rememberComNumber(const std::string& identity, int number) {
   if (identity.empty() || rememberedNumber(identity)) return;
-  registry::writeString(Hive::LocalMachine, kPortNumbersKey, identity, "COM" + std::to_string(number));
+  registry::writeString(Hive::LocalMachine, kPortNumbersKey, identity,
+                        "COM" + std::to_string(number));
 }
 
 int lockComNumber(int number) {
@@ -71,8 +72,8 @@ std::string lockedDevice(int lockFd) {
 }
 
 bool setLockedDevice(int lockFd, const std::string& devicePath) {
-  return ftruncate(lockFd, 0) == 0 &&
-         pwrite(lockFd, devicePath.data(), devicePath.size(), 0) == static_cast<ssize_t>(devicePath.size());
+  return ftruncate(lockFd, 0) == 0 && pwrite(lockFd, devicePath.data(), devicePath.size(), 0) ==
+                                          static_cast<ssize_t>(devicePath.size());
 }
 
 }  // namespace orin::platform::detail

@@ -14,11 +14,11 @@
 
 #include "com_numbers.h"
 #include "devices_sources.h"
-#include "safe_open.h"
 #include "orin/platform/ascii_case.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
+#include "safe_open.h"
 
 namespace orin::platform {
 
@@ -44,7 +44,8 @@ bool isPort(const PresentDevice& device) { return device.role != DeviceRole::Usb
 class SerialCommLock {
  public:
   SerialCommLock() {
-    if (auto runtime = privateRuntimeDir()) fd_ = detail::openOwnFile(*runtime / "devices.lock", O_RDWR | O_CREAT);
+    if (auto runtime = privateRuntimeDir())
+      fd_ = detail::openOwnFile(*runtime / "devices.lock", O_RDWR | O_CREAT);
     if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
   ~SerialCommLock() {
@@ -140,7 +141,8 @@ void syncSerialCommWith(const Present& present) {
   }
   removeStaleValues(ports);
   for (const auto& device : present.hardware) {
-    if (isPort(device) && !registry::readString(Hive::LocalMachine, kSerialCommKey, device.devicePath))
+    if (isPort(device) &&
+        !registry::readString(Hive::LocalMachine, kSerialCommKey, device.devicePath))
       assignNumber(device);
   }
 }
@@ -168,7 +170,8 @@ DeviceInterface portInterface(const PresentDevice& device) {
   if (out.portName && !friendly.empty()) friendly += " (" + *out.portName + ")";
   out.friendlyName = nonEmpty(friendly);
   const int number = out.portName ? comNumber(*out.portName).value_or(0) : 0;
-  out.driverKey = driverKey(device.role == DeviceRole::Modem ? kModemClass : kGuidPortsClass, number);
+  out.driverKey =
+      driverKey(device.role == DeviceRole::Modem ? kModemClass : kGuidPortsClass, number);
   return out;
 }
 
@@ -184,7 +187,8 @@ DeviceInterface usbInterface(const PresentDevice& device, int index) {
 }
 
 std::optional<DeviceRole> roleOfClass(std::string_view guid) {
-  if (equalsIgnoringAsciiCase(guid, kGuidComPortInterface) || equalsIgnoringAsciiCase(guid, kGuidPortsClass))
+  if (equalsIgnoringAsciiCase(guid, kGuidComPortInterface) ||
+      equalsIgnoringAsciiCase(guid, kGuidPortsClass))
     return DeviceRole::SerialPort;
   if (equalsIgnoringAsciiCase(guid, kGuidModemInterface)) return DeviceRole::Modem;
   if (equalsIgnoringAsciiCase(guid, kGuidUsbDeviceInterface)) return DeviceRole::UsbDevice;
@@ -207,12 +211,14 @@ ErrorCode presentDeviceInterfaces(std::string_view classGuid, std::vector<Device
   int usbIndex = 0;
   for (const auto& device : present.all) {
     if (device.role != *role) continue;
-    out.push_back(*role == DeviceRole::UsbDevice ? usbInterface(device, usbIndex++) : portInterface(device));
+    out.push_back(*role == DeviceRole::UsbDevice ? usbInterface(device, usbIndex++)
+                                                 : portInterface(device));
   }
   if (*role != DeviceRole::UsbDevice) {
-    std::stable_sort(out.begin(), out.end(), [](const DeviceInterface& a, const DeviceInterface& b) {
-      return portOrder(a) < portOrder(b);
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const DeviceInterface& a, const DeviceInterface& b) {
+                       return portOrder(a) < portOrder(b);
+                     });
   }
   return kErrorSuccess;
 }

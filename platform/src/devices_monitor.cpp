@@ -144,7 +144,8 @@ struct DeviceChangeMonitor::State {
       const char* node = udev_device_get_devnode(device);
       const std::string path = node ? node : udev_device_get_syspath(device);
       if (action && std::string_view(action) == "add") out.push_back({DeviceChange::Arrival, path});
-      if (action && std::string_view(action) == "remove") out.push_back({DeviceChange::Removal, path});
+      if (action && std::string_view(action) == "remove")
+        out.push_back({DeviceChange::Removal, path});
       udev_device_unref(device);
     }
   }
@@ -163,7 +164,8 @@ std::unique_ptr<DeviceChangeMonitor> DeviceChangeMonitor::create() {
   state->epollFd = epoll_create1(EPOLL_CLOEXEC);
   state->inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (ec || state->epollFd < 0 || state->inotifyFd < 0 ||
-      inotify_add_watch(state->inotifyFd, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM) < 0) {
+      inotify_add_watch(state->inotifyFd, dir.c_str(),
+                        IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM) < 0) {
     setLastError(ec ? errorFromErrno(ec.value()) : errorFromErrno(errno));
     return nullptr;
   }

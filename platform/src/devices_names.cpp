@@ -41,7 +41,8 @@ std::vector<PhonePortName> parsePhonePortNames(std::string_view text) {
     PhonePortName entry;
     if (!(words >> entry.vendor >> entry.product >> entry.interface)) continue;
     std::getline(words >> std::ws, entry.name);
-    while (!entry.name.empty() && std::isspace(static_cast<unsigned char>(entry.name.back()))) entry.name.pop_back();
+    while (!entry.name.empty() && std::isspace(static_cast<unsigned char>(entry.name.back())))
+      entry.name.pop_back();
     if (!isHex(entry.vendor, 4) || !isHex(entry.product, 4) || entry.name.empty()) continue;
     if (entry.interface != "*" && !isHex(entry.interface, 2)) continue;
     entry.vendor = toLowerAscii(entry.vendor);
@@ -52,8 +53,9 @@ std::vector<PhonePortName> parsePhonePortNames(std::string_view text) {
   return table;
 }
 
-std::optional<std::string> phonePortName(const std::vector<PhonePortName>& table, std::string_view vendor,
-                                         std::string_view product, std::string_view interface) {
+std::optional<std::string> phonePortName(const std::vector<PhonePortName>& table,
+                                         std::string_view vendor, std::string_view product,
+                                         std::string_view interface) {
   const std::string v = toLowerAscii(vendor), p = toLowerAscii(product);
   const std::string i = interface.empty() ? "" : withoutLeadingZeros(interface);
   for (const auto& entry : table) {

@@ -25,8 +25,9 @@ struct PhonePortName {
 std::vector<PhonePortName> parsePhonePortNames(std::string_view text);
 
 // The name for the port, from the first matching entry.
-std::optional<std::string> phonePortName(const std::vector<PhonePortName>& table, std::string_view vendor,
-                                         std::string_view product, std::string_view interface);
+std::optional<std::string> phonePortName(const std::vector<PhonePortName>& table,
+                                         std::string_view vendor, std::string_view product,
+                                         std::string_view interface);
 
 // The tables in effect, the first match winning: the user's
 // (homeDir()/phone-names.conf), the system's

@@ -34,8 +34,9 @@ std::vector<PresentDevice> hardwarePorts();
 // instance: "USB\VID_vvvv&PID_pppp&MI_ii\<serial number>", or with
 // "PORT_<USB path>" when the device has no serial number. Empty when the
 // facts are missing.
-std::string usbPortIdentity(const std::string& vendor, const std::string& product, const std::string& serial,
-                            const std::string& usbPath, const std::string& interface);
+std::string usbPortIdentity(const std::string& vendor, const std::string& product,
+                            const std::string& serial, const std::string& usbPath,
+                            const std::string& interface);
 
 // The Bluetooth controllers in the class folder (/sys/class/bluetooth) that
 // are not on USB (UART, SDIO, ...), as Bluetooth radios in the USB device

@@ -70,7 +70,8 @@ bool isAtModemInterface(udev_device* interface) {
   return attribute(interface, "bInterfaceClass") == "02" && protocol >= "01" && protocol <= "06";
 }
 
-void addTty(udev_device* tty, const std::vector<PhonePortName>& phoneNames, std::vector<PresentDevice>& out) {
+void addTty(udev_device* tty, const std::vector<PhonePortName>& phoneNames,
+            std::vector<PresentDevice>& out) {
   const char* node = udev_device_get_devnode(tty);
   const std::string sysname = udev_device_get_sysname(tty);
   if (!node) return;
@@ -87,23 +88,26 @@ void addTty(udev_device* tty, const std::vector<PhonePortName>& phoneNames, std:
     return;
   }
   if (!startsWith(sysname, "ttyACM") && !startsWith(sysname, "ttyUSB")) return;
-  udev_device* interface = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_interface");
+  udev_device* interface =
+      udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_interface");
   udev_device* usb = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_device");
-  if (startsWith(sysname, "ttyACM") && isAtModemInterface(interface)) device.role = DeviceRole::Modem;
+  if (startsWith(sysname, "ttyACM") && isAtModemInterface(interface))
+    device.role = DeviceRole::Modem;
   // The phone's Windows driver name when the phone is in the table, else
   // what its USB descriptors say.
-  std::string name = phonePortName(phoneNames, attribute(usb, "idVendor"), attribute(usb, "idProduct"),
-                                   attribute(interface, "bInterfaceNumber"))
-                         .value_or(attribute(interface, "interface"));
+  std::string name =
+      phonePortName(phoneNames, attribute(usb, "idVendor"), attribute(usb, "idProduct"),
+                    attribute(interface, "bInterfaceNumber"))
+          .value_or(attribute(interface, "interface"));
   if (name.empty()) name = attribute(usb, "product");
   if (name.empty()) name = device.role == DeviceRole::Modem ? "USB Modem" : "USB Serial Port";
   device.name = name;
   device.description = name;
   device.location = std::string("USB ") + (usb ? udev_device_get_sysname(usb) : sysname.c_str());
   if (usb) device.container = udev_device_get_syspath(usb);
-  device.identity = usbPortIdentity(attribute(usb, "idVendor"), attribute(usb, "idProduct"),
-                                    attribute(usb, "serial"), usb ? udev_device_get_sysname(usb) : "",
-                                    attribute(interface, "bInterfaceNumber"));
+  device.identity = usbPortIdentity(
+      attribute(usb, "idVendor"), attribute(usb, "idProduct"), attribute(usb, "serial"),
+      usb ? udev_device_get_sysname(usb) : "", attribute(interface, "bInterfaceNumber"));
   if (device.identity.empty()) device.identity = device.devicePath;
   out.push_back(device);
 }
@@ -149,7 +153,8 @@ std::vector<PresentDevice> nonUsbBluetoothRadios(const std::filesystem::path& cl
     const std::string name = entry.path().filename().string();
     if (!isControllerName(name)) continue;
     const std::string device = std::filesystem::canonical(entry.path(), ec).string();
-    if (ec || device.find("/usb") != std::string::npos) continue;  // a USB radio is found as a USB device
+    if (ec || device.find("/usb") != std::string::npos)
+      continue;  // a USB radio is found as a USB device
     PresentDevice radio;
     radio.role = DeviceRole::UsbDevice;
     radio.devicePath = device;
@@ -158,14 +163,14 @@ std::vector<PresentDevice> nonUsbBluetoothRadios(const std::filesystem::path& cl
     radio.description = kRadioDescription;
     out.push_back(std::move(radio));
   }
-  std::sort(out.begin(), out.end(), [](const PresentDevice& a, const PresentDevice& b) {
-    return a.location < b.location;
-  });
+  std::sort(out.begin(), out.end(),
+            [](const PresentDevice& a, const PresentDevice& b) { return a.location < b.location; });
   return out;
 }
 
-std::string usbPortIdentity(const std::string& vendor, const std::string& product, const std::string& serial,
-                            const std::string& usbPath, const std::string& interface) {
+std::string usbPortIdentity(const std::string& vendor, const std::string& product,
+                            const std::string& serial, const std::string& usbPath,
+                            const std::string& interface) {
   if (vendor.empty() || product.empty() || interface.empty()) return {};
   // Without a serial number only the USB socket tells two such devices apart.
   const std::string instance = serial.empty() ? "PORT_" + usbPath : serial;
@@ -178,7 +183,8 @@ std::vector<PresentDevice> hardwarePorts() {
   UdevPtr context(udev_new());
   if (!context) return out;
   const auto phoneNames = installedPhonePortNames();
-  forEachDevice(context.get(), "tty", nullptr, kPortNames, [&](udev_device* d) { addTty(d, phoneNames, out); });
+  forEachDevice(context.get(), "tty", nullptr, kPortNames,
+                [&](udev_device* d) { addTty(d, phoneNames, out); });
   std::sort(out.begin(), out.end(), [](const PresentDevice& a, const PresentDevice& b) {
     return a.devicePath < b.devicePath;
   });

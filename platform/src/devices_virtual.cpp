@@ -18,9 +18,9 @@
 #include "devices_names.h"
 #include "devices_sources.h"
 #include "orin/platform/atomic_file.h"
+#include "orin/platform/com_name_claim.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
-#include "orin/platform/com_name_claim.h"
 #include "orin/platform/serial.h"
 #include "safe_open.h"
 
@@ -95,7 +95,8 @@ pid_t liveDeclarer(const std::map<std::string, std::string>& fields) {
   char* end = nullptr;
   long value = strtol(pid->second.c_str(), &end, 10);
   if (value <= 0 || *end != '\0') return 0;
-  return processStartTime(static_cast<pid_t>(value)) == start->second ? static_cast<pid_t>(value) : 0;
+  return processStartTime(static_cast<pid_t>(value)) == start->second ? static_cast<pid_t>(value)
+                                                                      : 0;
 }
 
 // Sort key of a declaration id "PID-SEQ".
@@ -184,12 +185,15 @@ bool writeDeclaration(const fs::path& dir, const std::string& id, const VirtualD
   const pid_t pid = getpid();
   std::ostringstream text;
   text << "pid=" << pid << "\nstart=" << devices::processStartTime(pid)
-       << "\nrole=" << devices::roleName(device.role) << "\npath=" << devices::oneLine(device.devicePath)
+       << "\nrole=" << devices::roleName(device.role)
+       << "\npath=" << devices::oneLine(device.devicePath)
        << "\nname=" << devices::oneLine(device.name)
        << "\ndescription=" << devices::oneLine(device.description)
        << "\nlocation=" << devices::oneLine(device.location) << "\n";
   if (!device.usb.vendor.empty())
-    text << "usb=" << devices::oneLine(device.usb.vendor + " " + device.usb.product + " " + device.usb.interface)
+    text << "usb="
+         << devices::oneLine(device.usb.vendor + " " + device.usb.product + " " +
+                             device.usb.interface)
          << "\n";
   const ErrorCode error =
       writeFileAtomically(dir / (id + devices::kDeclarationExtension), text.str(), 0600);

@@ -73,7 +73,8 @@ ErrorCode locate(const std::string& name, fs::path& found) {
   }
   std::error_code ec;
   const fs::path real = fs::canonical(candidate, ec);
-  struct stat info {}, folder {};
+  struct stat info {
+  }, folder{};
   if (ec || stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return kErrorModNotFound;
   if (stat(real.parent_path().c_str(), &folder) != 0 || othersCanWrite(info) ||
       othersCanWrite(folder))

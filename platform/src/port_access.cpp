@@ -62,7 +62,8 @@ PortAccessDiagnosis diagnosePortAccess(const std::string& devicePath) {
     diagnosis.group = groupName(info.st_gid);
     return diagnosis;
   }
-  for (pid_t pid : portHolders(devicePath)) diagnosis.holders.emplace_back(pid, processExecutable(pid));
+  for (pid_t pid : portHolders(devicePath))
+    diagnosis.holders.emplace_back(pid, processExecutable(pid));
   if (!diagnosis.holders.empty())
     diagnosis.reason = PortAccessDiagnosis::Reason::HeldByProcesses;
   else if (modemManagerRunning())

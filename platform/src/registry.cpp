@@ -6,8 +6,8 @@
 #include <mutex>
 #include <set>
 
-#include "orin/platform/ascii_case.h"
 #include "locked_file.h"
+#include "orin/platform/ascii_case.h"
 #include "orin/platform/debug.h"
 #include "orin/platform/paths.h"
 #include "registry_hive.h"

@@ -26,21 +26,11 @@ void appendQuoted(std::string& out, std::string_view text) {
   out += '"';
   for (unsigned char c : text) {
     switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
       default:
         if (isControl(c)) {
           char escape[5];
@@ -70,21 +60,11 @@ bool readQuoted(std::string_view text, size_t& pos, std::string& out) {
     }
     if (++pos >= text.size()) return false;
     switch (text[pos]) {
-      case '\\':
-        out += '\\';
-        break;
-      case '"':
-        out += '"';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
+      case '\\': out += '\\'; break;
+      case '"': out += '"'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
       case 'x': {
         if (pos + 2 >= text.size()) return false;
         int high = hexDigit(text[pos + 1]), low = hexDigit(text[pos + 2]);
@@ -93,8 +73,7 @@ bool readQuoted(std::string_view text, size_t& pos, std::string& out) {
         pos += 2;
         break;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
   return false;

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "orin/platform/ascii_case.h"
 #include "native_path.h"
+#include "orin/platform/ascii_case.h"
 #include "orin/platform/atomic_file.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/process.h"
@@ -79,8 +79,11 @@ std::string autostartEntry(std::string_view valueName, std::string_view command)
   std::string entry =
       "[Desktop Entry]\n"
       "Type=Application\n"
-      "Name=" + entryString(valueName) + "\n"
-      "Exec=" + entryString(exec) + "\n";
+      "Name=" +
+      entryString(valueName) +
+      "\n"
+      "Exec=" +
+      entryString(exec) + "\n";
   if (!folder.empty()) entry += "Path=" + entryString(folder) + "\n";
   entry += "Terminal=false\nX-GNOME-Autostart-enabled=true\n";
   return entry;

@@ -228,7 +228,8 @@ bool SerialPort::waitReadable(std::chrono::milliseconds timeout) {
   for (;;) {
     // Rounded up: a wait cut short by truncation would make timed read
     // cycles end a little early.
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fd_, POLLIN, 0};
     int ready = poll(&p, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX)));
     if (ready < 0 && errno == EINTR) continue;

@@ -75,12 +75,9 @@ std::optional<Message> parseMessage(const std::vector<std::string>& args) {
 
 const char* failureText(platform::ErrorCode error) {
   switch (error) {
-    case platform::kErrorInvalidWindowHandle:
-      return "no window has this title";
-    case platform::kErrorTimeout:
-      return "the window did not answer in time";
-    default:
-      return "the message could not be delivered";
+    case platform::kErrorInvalidWindowHandle: return "no window has this title";
+    case platform::kErrorTimeout: return "the window did not answer in time";
+    default: return "the message could not be delivered";
   }
 }
 

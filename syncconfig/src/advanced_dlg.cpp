@@ -13,7 +13,10 @@ namespace orin::syncora {
 
 CAdvancedDlg::CAdvancedDlg(const SyncLang& lang, SyncOptions options, OpenProperties openProperties,
                            QWidget* parent)
-    : COrinBaseDialog(parent), lang_(lang), options_(options), openProperties_(std::move(openProperties)) {
+    : COrinBaseDialog(parent),
+      lang_(lang),
+      options_(options),
+      openProperties_(std::move(openProperties)) {
   setObjectName("SyncoraAdvanced");
   setWindowTitle(lang_.GetLangText(IDS_ADVANCED_SETTING));
 
@@ -22,8 +25,11 @@ CAdvancedDlg::CAdvancedDlg(const SyncLang& lang, SyncOptions options, OpenProper
   auto* pageButtons = new QVBoxLayout;
   auto* pageGroup = new QButtonGroup(this);
   const std::pair<StringId, QWidget*> pages[] = {
-      {IDS_CONTACTS, contactPage()}, {IDS_CALENDAR, calendarPage()}, {IDS_TODO, todoPage()},
-      {IDS_MEMO, memoPage()},        {IDS_CONFLICT_RESOLUTION, conflictPage()},
+      {IDS_CONTACTS, contactPage()},
+      {IDS_CALENDAR, calendarPage()},
+      {IDS_TODO, todoPage()},
+      {IDS_MEMO, memoPage()},
+      {IDS_CONFLICT_RESOLUTION, conflictPage()},
   };
   for (int i = 0; i < 5; ++i) {
     auto* button = new QPushButton(lang_.GetLangText(pages[i].first), this);
@@ -74,7 +80,8 @@ CAdvancedDlg::Choices CAdvancedDlg::directions() const {
 CAdvancedDlg::Choices CAdvancedDlg::applications(bool firstOnly) const {
   const bool version6 = isVersion6();
   Choices choices{{applicationName(lang_, kOutlook, version6), kOutlook}};
-  if (!firstOnly) choices.emplace_back(applicationName(lang_, kOutlookExpress, version6), kOutlookExpress);
+  if (!firstOnly)
+    choices.emplace_back(applicationName(lang_, kOutlookExpress, version6), kOutlookExpress);
   return choices;
 }
 
@@ -101,7 +108,8 @@ QComboBox* CAdvancedDlg::addList(QGridLayout* page, const char* name, StringId l
   return list;
 }
 
-QButtonGroup* CAdvancedDlg::addRadios(QGridLayout* page, const char* name, Option option, const Choices& choices) {
+QButtonGroup* CAdvancedDlg::addRadios(QGridLayout* page, const char* name, Option option,
+                                      const Choices& choices) {
   auto* group = new QButtonGroup(page);
   group->setObjectName(name);
   for (const auto& [text, value] : choices) {
@@ -174,7 +182,8 @@ QWidget* CAdvancedDlg::contactPage() {
 QWidget* CAdvancedDlg::calendarPage() {
   auto* rows = new QGridLayout;
   addList(rows, "calendarDirection", IDS_DIRECTION, CalendarDirection, directions());
-  addList(rows, "calendarApplication", IDS_PIM_APPLICATION, CalendarApplication, applications(true));
+  addList(rows, "calendarApplication", IDS_PIM_APPLICATION, CalendarApplication,
+          applications(true));
   QButtonGroup* entries = addRadios(rows, "calendarEntries", CalendarEntries,
                                     {{lang_.GetLangText(IDS_ALL_ENTRIES), kAllEntries},
                                      {lang_.GetLangText(IDS_FROM_TODAY), kFromToday}});
@@ -201,9 +210,10 @@ QWidget* CAdvancedDlg::todoPage() {
   auto* rows = new QGridLayout;
   addList(rows, "todoDirection", IDS_DIRECTION, TodoDirection, directions());
   addList(rows, "todoApplication", IDS_PIM_APPLICATION, TodoApplication, applications(false));
-  QButtonGroup* entries = addRadios(rows, "todoEntries", TodoEntries,
-                                    {{lang_.GetLangText(IDS_ALL_ENTRIES), kAllEntries},
-                                     {lang_.GetLangText(IDS_NOT_FINISHED_TASKS), kNotFinishedOnly}});
+  QButtonGroup* entries =
+      addRadios(rows, "todoEntries", TodoEntries,
+                {{lang_.GetLangText(IDS_ALL_ENTRIES), kAllEntries},
+                 {lang_.GetLangText(IDS_NOT_FINISHED_TASKS), kNotFinishedOnly}});
   notFinished_ = entries->button(kNotFinishedOnly);
   todoProperties_ = propertiesButton(Todo);
   return makePage(lang_.GetLangText(IDS_TODO), rows, todoProperties_);

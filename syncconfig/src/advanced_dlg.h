@@ -39,9 +39,11 @@ class CAdvancedDlg : public common::COrinBaseDialog {
   QWidget* conflictPage();
 
   // A row of the page: a label and a list of choices bound to the option.
-  QComboBox* addList(QGridLayout* page, const char* name, StringId label, Option option, const Choices& choices);
+  QComboBox* addList(QGridLayout* page, const char* name, StringId label, Option option,
+                     const Choices& choices);
   // Radio buttons bound to the option, one per choice, in a column.
-  QButtonGroup* addRadios(QGridLayout* page, const char* name, Option option, const Choices& choices);
+  QButtonGroup* addRadios(QGridLayout* page, const char* name, Option option,
+                          const Choices& choices);
   QAbstractButton* propertiesButton(DataKind kind);
   Choices directions() const;
   Choices applications(bool firstOnly) const;

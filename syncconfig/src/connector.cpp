@@ -9,9 +9,12 @@ int callConnector(const std::string& programDir, const std::string& profileKey, 
   platform::ModuleHandle module = platform::LoadLibrary(programDir + "/Mailbridge.dll");
   if (!module) module = platform::LoadLibrary("Mailbridge.dll");
   if (!module) return -1;
-  auto initialize = reinterpret_cast<PFN_Mailbridge_Initialize>(platform::GetProcAddress(module, "Initialize"));
-  auto terminate = reinterpret_cast<PFN_Mailbridge_Terminate>(platform::GetProcAddress(module, "Terminate"));
-  auto setProfile = reinterpret_cast<PFN_Mailbridge_SetProfile>(platform::GetProcAddress(module, "SetProfile"));
+  auto initialize =
+      reinterpret_cast<PFN_Mailbridge_Initialize>(platform::GetProcAddress(module, "Initialize"));
+  auto terminate =
+      reinterpret_cast<PFN_Mailbridge_Terminate>(platform::GetProcAddress(module, "Terminate"));
+  auto setProfile =
+      reinterpret_cast<PFN_Mailbridge_SetProfile>(platform::GetProcAddress(module, "SetProfile"));
   if (!initialize || !terminate || !setProfile) {
     platform::FreeLibrary(module);
     return -1;

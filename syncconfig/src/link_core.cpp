@@ -16,12 +16,13 @@ constexpr const char* kLauncherTitle = "Orin PC Suite";
 
 std::string readProfileKey() {
   const std::string productDir =
-      common::RegistryKey(platform::Hive::LocalMachine, common::kSuiteCommonKey).readText("ProductDir");
+      common::RegistryKey(platform::Hive::LocalMachine, common::kSuiteCommonKey)
+          .readText("ProductDir");
   platform::ModuleHandle module =
       productDir.empty() ? nullptr : platform::LoadLibrary(productDir + "/LinkCore.dll");
-  auto isEnableConnected =
-      module ? reinterpret_cast<PFN_Conn_RecordArg>(platform::GetProcAddress(module, "Conn_IsEnableConnected"))
-             : nullptr;
+  auto isEnableConnected = module ? reinterpret_cast<PFN_Conn_RecordArg>(
+                                        platform::GetProcAddress(module, "Conn_IsEnableConnected"))
+                                  : nullptr;
   if (!isEnableConnected) {
     if (module) platform::FreeLibrary(module);
     platform::OutputDebugString("LoadLibrary Faild [Conn_EnableCheck]");
@@ -34,7 +35,8 @@ std::string readProfileKey() {
 }
 
 void notifyLauncherClosed() {
-  if (platform::findWindow(kLauncherTitle)) platform::sendMessage(kLauncherTitle, kSyncoraClosed, 0, 0);
+  if (platform::findWindow(kLauncherTitle))
+    platform::sendMessage(kLauncherTitle, kSyncoraClosed, 0, 0);
 }
 
 }  // namespace orin::syncora

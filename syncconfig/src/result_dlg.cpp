@@ -97,7 +97,8 @@ void CResultDlg::showKind(DataKind kind) {
   lines_[3]->hide();
   counterText_ = QString::fromStdString(result.counters);
   // The area shows each "\r\n" as one line break.
-  counters_->setPlainText(QString(counterText_).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  counters_->setPlainText(
+      QString(counterText_).replace(QLatin1String("\r\n"), QLatin1String("\n")));
   counters_->show();
   counters_->update();
   ok_->setFocus();

@@ -9,7 +9,8 @@ struct Entry {
   const char* name;
 };
 
-#define SYNC_STRING(id) {id, #id}
+#define SYNC_STRING(id) \
+  { id, #id }
 constexpr Entry kStringTable[] = {
     SYNC_STRING(IDS_CONTACTS),
     SYNC_STRING(IDS_CALENDAR),

@@ -11,9 +11,9 @@ constexpr uint32_t kValueBufferSize = 1024;
 constexpr const char* kSections[] = {"CONTACTS", "CALENDAR", "TODO", "MEMO"};
 
 constexpr const char* kCounterKeys[] = {
-    "ADD(TOPHONE)",         "ADD(TOPC)",           "CHANGE(TOPHONE)",     "CHANGE(TOPC)",
-    "DELETE(TOPHONE)",      "DELETE(TOPC)",        "SKIP_READ(PHONE)",    "SKIP_READ(PC)",
-    "SKIP_ADD(TOPHONE)",    "SKIP_ADD(TOPC)",      "SKIP_CHANGE(TOPHONE)", "SKIP_CHANGE(TOPC)",
+    "ADD(TOPHONE)",         "ADD(TOPC)",         "CHANGE(TOPHONE)",      "CHANGE(TOPC)",
+    "DELETE(TOPHONE)",      "DELETE(TOPC)",      "SKIP_READ(PHONE)",     "SKIP_READ(PC)",
+    "SKIP_ADD(TOPHONE)",    "SKIP_ADD(TOPC)",    "SKIP_CHANGE(TOPHONE)", "SKIP_CHANGE(TOPC)",
     "SKIP_DELETE(TOPHONE)", "SKIP_DELETE(TOPC)",
 };
 

@@ -22,8 +22,8 @@ std::filesystem::path xdgDataHome() {
 
 std::filesystem::path applicationDataFolder() {
   auto appData = platform::registry::readString(
-      platform::Hive::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-      "AppData");
+      platform::Hive::CurrentUser,
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "AppData");
   if (appData && !appData->empty()) return *appData;
   return xdgDataHome();
 }
@@ -52,8 +52,8 @@ void writeValue(const std::string& profileKey, const char* key, const std::strin
 }  // namespace
 
 std::filesystem::path settingsFolder(const std::string& profileKey) {
-  std::filesystem::path folder = applicationDataFolder() / "Orin Electronics" / "UMTS" / "Orin PC Suite 2" /
-                                 "Orin Mirrorsync";
+  std::filesystem::path folder =
+      applicationDataFolder() / "Orin Electronics" / "UMTS" / "Orin PC Suite 2" / "Orin Mirrorsync";
   if (!profileKey.empty()) folder /= folderName(profileKey);
   std::error_code error;
   std::filesystem::create_directories(folder, error);  // a failure shows as a failed write
@@ -70,8 +70,12 @@ std::string syncResultPath(const std::string& profileKey) {
 
 std::string readCheck(const std::string& profileKey) { return readValue(profileKey, "CHECK"); }
 std::string readData(const std::string& profileKey) { return readValue(profileKey, "DATA"); }
-void writeCheck(const std::string& profileKey, const std::string& value) { writeValue(profileKey, "CHECK", value); }
-void writeData(const std::string& profileKey, const std::string& value) { writeValue(profileKey, "DATA", value); }
+void writeCheck(const std::string& profileKey, const std::string& value) {
+  writeValue(profileKey, "CHECK", value);
+}
+void writeData(const std::string& profileKey, const std::string& value) {
+  writeValue(profileKey, "DATA", value);
+}
 
 void writeDefaults(const std::string& profileKey) {
   if (readCheck(profileKey).empty()) writeCheck(profileKey, kDefaultCheck);
@@ -108,7 +112,8 @@ std::string checkValue(const std::array<bool, 4>& checks) {
 }
 
 Option applicationOption(DataKind kind) {
-  constexpr Option options[] = {ContactApplication, CalendarApplication, TodoApplication, MemoApplication};
+  constexpr Option options[] = {ContactApplication, CalendarApplication, TodoApplication,
+                                MemoApplication};
   return options[kind];
 }
 

@@ -65,7 +65,7 @@ inline constexpr int kBothWays = 0;
 inline constexpr int kPcToPhone = 1;
 inline constexpr int kPhoneToPc = 2;
 inline constexpr int kAllEntries = 0;
-inline constexpr int kFromToday = 5;       // calendar: entries from today on
+inline constexpr int kFromToday = 5;        // calendar: entries from today on
 inline constexpr int kNotFinishedOnly = 5;  // to-do: only the tasks not finished
 
 struct SyncOptions {

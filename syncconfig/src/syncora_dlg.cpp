@@ -38,14 +38,10 @@ QString applicationName(const SyncLang& lang, int application, bool version6) {
 
 QString directionName(const SyncLang& lang, int direction) {
   switch (direction) {
-    case kBothWays:
-      return lang.GetLangText(IDS_SYNCHRONIZE);
-    case kPcToPhone:
-      return lang.GetLangText(IDS_PC2PH);
-    case kPhoneToPc:
-      return lang.GetLangText(IDS_PH2PC);
-    default:
-      return {};
+    case kBothWays: return lang.GetLangText(IDS_SYNCHRONIZE);
+    case kPcToPhone: return lang.GetLangText(IDS_PC2PH);
+    case kPhoneToPc: return lang.GetLangText(IDS_PH2PC);
+    default: return {};
   }
 }
 
@@ -60,8 +56,12 @@ void openSyncoraHelp() {
   common::openHelpTopic(helpPath, "::/3_1.htm");
 }
 
-CSyncoraDlg::CSyncoraDlg(const SyncLang& lang, std::string profileKey, std::string programDir, QWidget* parent)
-    : COrinBaseDialog(parent), lang_(lang), profileKey_(std::move(profileKey)), programDir_(std::move(programDir)) {
+CSyncoraDlg::CSyncoraDlg(const SyncLang& lang, std::string profileKey, std::string programDir,
+                         QWidget* parent)
+    : COrinBaseDialog(parent),
+      lang_(lang),
+      profileKey_(std::move(profileKey)),
+      programDir_(std::move(programDir)) {
   setObjectName("SyncoraMain");
   setWindowTitle(lang_.GetLangText(IDS_APP_SYNCORA));
   setBannerHeight(64);
@@ -128,8 +128,8 @@ void CSyncoraDlg::fillSummary(const SyncOptions& options) {
   const bool version6 = isVersion6();
   for (int kind = 0; kind < 4; ++kind) {
     const auto dataKind = static_cast<DataKind>(kind);
-    pimLines_[kind]->setText(
-        labelled(lang_, IDS_PIM, applicationName(lang_, options[applicationOption(dataKind)], version6)));
+    pimLines_[kind]->setText(labelled(
+        lang_, IDS_PIM, applicationName(lang_, options[applicationOption(dataKind)], version6)));
     directionLines_[kind]->setText(
         labelled(lang_, IDS_DIRECTION, directionName(lang_, options[directionOption(dataKind)])));
   }
@@ -155,8 +155,9 @@ void CSyncoraDlg::openProperties(DataKind kind) {
 }
 
 void CSyncoraDlg::openAdvanced() {
-  CAdvancedDlg advanced(lang_, SyncOptions::fromData(readData(profileKey_)),
-                        [this](DataKind kind) { openProperties(kind); }, this);
+  CAdvancedDlg advanced(
+      lang_, SyncOptions::fromData(readData(profileKey_)),
+      [this](DataKind kind) { openProperties(kind); }, this);
   if (advanced.exec() != QDialog::Accepted) return;
   fillSummary(advanced.options());
   writeData(profileKey_, advanced.options().toData());

@@ -7,17 +7,17 @@
 #include "orin/common/html_help.h"
 #include "orin/common/lang_text.h"
 #include "orin/common/message_box.h"
-#include "orin/common/port_problem.h"
 #include "orin/common/orin_base_dialog.h"
+#include "orin/common/port_problem.h"
 #include "orin/common/registry_key.h"
-#include "orin/common/skin_palette.h"
 #include "orin/common/single_instance.h"
+#include "orin/common/skin_palette.h"
 #include "orin/common/ui_fonts.h"
 #include "orin/common/win_messages.h"
 #include "orin/platform/window.h"
 #include "qt_app.h"
-#include "test_palettes.h"
 #include "test_home.h"
+#include "test_palettes.h"
 
 namespace fs = std::filesystem;
 using namespace orin;
@@ -37,7 +37,8 @@ TEST_F(CommonTest, LanguageTextsComeFromTheProgramsSection) {
   const std::string file = home().file("Test.opt");
   test::writeFile(file,
                   "[OTHER]\nIDS_HELLO=wrong section\n"
-                  "[TESTPROG]\nIDS_HELLO=Hello, world\nIDS_UTF=Gr\xC3\xBC\xC3\x9F" "e\n");
+                  "[TESTPROG]\nIDS_HELLO=Hello, world\nIDS_UTF=Gr\xC3\xBC\xC3\x9F"
+                  "e\n");
   const LangText lang(file, "testprog");
   EXPECT_TRUE(lang.fileExists());
   EXPECT_EQ(lang.text("IDS_HELLO"), "Hello, world");
@@ -66,9 +67,9 @@ TEST(UiFontsTest, FontsFollowTheLanguageTable) {
     std::array<int, 3> heights;
     bool messageFace;
   } cases[] = {
-      {1041, {12, 13, 13}, true},  {1049, {12, 13, 13}, true}, {3076, {12, 13, 13}, true},
-      {11274, {12, 13, 13}, true}, {2052, {13, 13, 13}, true}, {1033, {15, 15, 15}, true},
-      {5127, {15, 15, 15}, true},  {4108, {15, 15, 15}, true}, {1042, {15, 15, 15}, false},
+      {1041, {12, 13, 13}, true},  {1049, {12, 13, 13}, true},  {3076, {12, 13, 13}, true},
+      {11274, {12, 13, 13}, true}, {2052, {13, 13, 13}, true},  {1033, {15, 15, 15}, true},
+      {5127, {15, 15, 15}, true},  {4108, {15, 15, 15}, true},  {1042, {15, 15, 15}, false},
       {0, {15, 15, 15}, false},    {1043, {15, 15, 15}, false},
   };
   for (const Case& c : cases) {
@@ -103,7 +104,8 @@ TEST_F(CommonTest, HelpTopicNamesAPageOfTheHelpFolder) {
   test::writeFile((help / "suite.chm").string(), "");
 
   EXPECT_EQ(helpTopicPage(help.string(), "::/2_1.htm"), (help / "2_1.htm").string());
-  EXPECT_EQ(helpTopicPage((help / "suite.chm").string(), "::/2_1.htm"), (help / "2_1.htm").string());
+  EXPECT_EQ(helpTopicPage((help / "suite.chm").string(), "::/2_1.htm"),
+            (help / "2_1.htm").string());
   EXPECT_EQ(helpTopicPage(help.string(), "::/9_9.htm"), "");
   EXPECT_EQ(helpTopicPage(help.string(), "::/../Help/2_1.htm"), "");
   EXPECT_EQ(helpTopicPage("", "::/2_1.htm"), "");
@@ -166,8 +168,8 @@ TEST_F(CommonTest, MessageFromAnotherProcessRunsOnTheGuiThreadAndAnswers) {
   ASSERT_TRUE(dialog.registerWindow("Bridge Test Window"));
   std::string output;
   const int status = test::whilePumping<int>([&] {
-    return test::runProgram({test::program("orin-winmsg"), "send", "Bridge Test Window", "1234", "40", "2"},
-                            &output);
+    return test::runProgram(
+        {test::program("orin-winmsg"), "send", "Bridge Test Window", "1234", "40", "2"}, &output);
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(output, "42\n");
@@ -175,7 +177,8 @@ TEST_F(CommonTest, MessageFromAnotherProcessRunsOnTheGuiThreadAndAnswers) {
 
   // A message the map does not know is answered with 0.
   test::whilePumping<int>([&] {
-    return test::runProgram({test::program("orin-winmsg"), "send", "Bridge Test Window", "999"}, &output);
+    return test::runProgram({test::program("orin-winmsg"), "send", "Bridge Test Window", "999"},
+                            &output);
   });
   EXPECT_EQ(output, "0\n");
 }
@@ -209,7 +212,8 @@ TEST_F(CommonTest, DialogClosesWhileAnotherProcessWaitsForItsAnswer) {
   ASSERT_TRUE(dialog->registerWindow("Closing Window"));
   // The sender waits; the GUI thread does not turn its loop but destroys the
   // dialog. The destruction must neither hang nor crash.
-  test::ChildProcess sender({test::program("orin-winmsg"), "send", "Closing Window", "1234", "1", "1"});
+  test::ChildProcess sender(
+      {test::program("orin-winmsg"), "send", "Closing Window", "1234", "1", "1"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   dialog.reset();
   EXPECT_NE(sender.wait(std::chrono::seconds(10)), -1);
@@ -240,18 +244,21 @@ using orin::common::describePortProblem;
 using orin::platform::PortAccessDiagnosis;
 
 TEST(PortProblemTest, EachCauseTellsWhatToDo) {
-  PortAccessDiagnosis denied{PortAccessDiagnosis::Reason::NotPermitted, "/dev/ttyACM0", "dialout", {}};
+  PortAccessDiagnosis denied{
+      PortAccessDiagnosis::Reason::NotPermitted, "/dev/ttyACM0", "dialout", {}};
   const QString deniedText = describePortProblem("COM7", denied);
   EXPECT_TRUE(deniedText.contains("COM7")) << deniedText.toStdString();
   EXPECT_TRUE(deniedText.contains("sudo usermod -aG dialout $USER")) << deniedText.toStdString();
   EXPECT_TRUE(deniedText.contains("log in again")) << deniedText.toStdString();
 
-  PortAccessDiagnosis modemManager{PortAccessDiagnosis::Reason::HeldByModemManager, "/dev/ttyACM0", {}, {}};
+  PortAccessDiagnosis modemManager{
+      PortAccessDiagnosis::Reason::HeldByModemManager, "/dev/ttyACM0", {}, {}};
   const QString mmText = describePortProblem("COM7", modemManager);
   EXPECT_TRUE(mmText.contains("ModemManager")) << mmText.toStdString();
   EXPECT_TRUE(mmText.contains("85-orin-phone.rules")) << mmText.toStdString();
 
-  PortAccessDiagnosis held{PortAccessDiagnosis::Reason::HeldByProcesses, "/dev/ttyACM0", {}, {{42, "/usr/bin/minicom"}}};
+  PortAccessDiagnosis held{
+      PortAccessDiagnosis::Reason::HeldByProcesses, "/dev/ttyACM0", {}, {{42, "/usr/bin/minicom"}}};
   EXPECT_TRUE(describePortProblem("COM7", held).contains("minicom (process 42)"));
   PortAccessDiagnosis unknown{PortAccessDiagnosis::Reason::Unknown, "/dev/ttyACM0", {}, {}};
   EXPECT_TRUE(describePortProblem("COM7", unknown).contains("using it: ?"));
@@ -289,14 +296,16 @@ TEST(SkinPaletteTest, SetFollowsTheDesktopPalette) {
 
 TEST(SkinPaletteTest, StyleSheetRolesBecomeTheSetsColours) {
   const SkinPalette skin = darkSkinPalette();
-  EXPECT_EQ(resolveSkinStyleSheet("QLabel { color: @error; background: @noticeBackground; } @unknown", skin),
+  EXPECT_EQ(resolveSkinStyleSheet(
+                "QLabel { color: @error; background: @noticeBackground; } @unknown", skin),
             QString("QLabel { color: %1; background: %2; } @unknown")
                 .arg(skin.error.name(), skin.noticeBackground.name()));
 }
 
 // Equal but for the rounding of a gradient.
 bool nearly(const QColor& a, const QColor& b) {
-  return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+  return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+         std::abs(a.blue() - b.blue()) <= 2;
 }
 
 class SkinnedDialog : public COrinBaseDialog {

@@ -60,7 +60,10 @@ TEST_F(AtChannelTest, QuerySendsTheCommandAgainAfterAFailure) {
 }
 
 TEST_F(AtChannelTest, SuccessfulQueryIsSentOnce) {
-  RecordingLine line("\r\n\x02" "12345\x03\r\n\r\nOK\r\n", 3);
+  RecordingLine line(
+      "\r\n\x02"
+      "12345\x03\r\n\r\nOK\r\n",
+      3);
   ASSERT_TRUE(line.ready());
   AtChannel channel;
   channel.setPort(PortNumberFromText(line.portName()));

@@ -56,15 +56,15 @@ class LinkCoreTest : public orin::test::HomeTest {
     module_ = platform::LoadLibrary(linkCorePath());
     ASSERT_NE(module_, nullptr);
     api_ = Api{bind<PFN_Conn_WriteComData>("Conn_WriteComData"),
-                bind<PFN_Conn_WriteConnData>("Conn_WriteConnData"),
-                bind<PFN_Conn_SetConnectPhone>("Conn_SetConnectPhone"),
-                bind<PFN_Conn_NoArgs>("Conn_GetSubAppName"),
-                bind<PFN_Conn_NoArgs>("Conn_DisConnectPhone"),
-                bind<PFN_Conn_NoArgs>("Conn_IrrgrDisConn"),
-                bind<PFN_Conn_RecordArg>("GetConnCommData"),
-                bind<PFN_Conn_RecordArg>("Conn_IsEnableConnected"),
-                bind<PFN_Conn_NoArgs>("Conn_DivisionDevice"),
-                bind<PFN_Conn_IsVaildConnectInfo>("Conn_IsVaildConnectInfo")};
+               bind<PFN_Conn_WriteConnData>("Conn_WriteConnData"),
+               bind<PFN_Conn_SetConnectPhone>("Conn_SetConnectPhone"),
+               bind<PFN_Conn_NoArgs>("Conn_GetSubAppName"),
+               bind<PFN_Conn_NoArgs>("Conn_DisConnectPhone"),
+               bind<PFN_Conn_NoArgs>("Conn_IrrgrDisConn"),
+               bind<PFN_Conn_RecordArg>("GetConnCommData"),
+               bind<PFN_Conn_RecordArg>("Conn_IsEnableConnected"),
+               bind<PFN_Conn_NoArgs>("Conn_DivisionDevice"),
+               bind<PFN_Conn_IsVaildConnectInfo>("Conn_IsVaildConnectInfo")};
   }
   void TearDown() override {
     if (module_) platform::FreeLibrary(module_);
@@ -87,8 +87,11 @@ class LinkCoreTest : public orin::test::HomeTest {
   }
   // A registered ordinary phone by USB on the given port.
   void registerPhone(const std::string& port, const std::string& imei = "356938035643809") const {
-    writeRecord({{"CONN_TRANS", "11"}, {"CONN_PHONE", "TAVO M100"}, {"CONN_DEVICE", "USB"},
-                 {"CONN_PORT", port}, {"CONN_IMEI", imei}});
+    writeRecord({{"CONN_TRANS", "11"},
+                 {"CONN_PHONE", "TAVO M100"},
+                 {"CONN_DEVICE", "USB"},
+                 {"CONN_PORT", port},
+                 {"CONN_IMEI", imei}});
   }
 
   platform::ModuleHandle module_ = nullptr;
@@ -209,9 +212,12 @@ TEST_F(LinkCoreTest, GetConnCommDataNeedsTransportPhonePortAndDevice) {
 }
 
 TEST_F(LinkCoreTest, OverlongValuesAreCutToTheirFields) {
-  writeRecord({{"CONN_TRANS", "11"}, {"CONN_PHONE", std::string(40, 'P')},
-               {"CONN_DEVICE", "Bluetooth-Serial"}, {"CONN_PORT", "COM1234567890"},
-               {"CONN_MODEM", std::string(300, 'M')}, {"CONN_IMEI", std::string(60, '7')}});
+  writeRecord({{"CONN_TRANS", "11"},
+               {"CONN_PHONE", std::string(40, 'P')},
+               {"CONN_DEVICE", "Bluetooth-Serial"},
+               {"CONN_PORT", "COM1234567890"},
+               {"CONN_MODEM", std::string(300, 'M')},
+               {"CONN_IMEI", std::string(60, '7')}});
   struct {
     ConnCommData record;
     char guard[16];
@@ -304,9 +310,11 @@ TEST_F(LinkCoreTest, DebugLinesTellWhatTheRecordLacks) {
   const std::string deviceName = "[LINKCORE] not existence Device Name in common data File\n";
   const std::string noInfo = "[LINKCORE] Connect Faild - 5\n";
   const std::string noLauncher = "[LINKCORE] Launcher Not Found\n";
-  const std::map<std::string, std::string> full = {
-      {"CONN_TRANS", "11"}, {"CONN_PHONE", "TAVO M100"}, {"CONN_DEVICE", "USB"},
-      {"CONN_PORT", "COM77"}, {"CONN_IMEI", "356938035643809"}};
+  const std::map<std::string, std::string> full = {{"CONN_TRANS", "11"},
+                                                   {"CONN_PHONE", "TAVO M100"},
+                                                   {"CONN_DEVICE", "USB"},
+                                                   {"CONN_PORT", "COM77"},
+                                                   {"CONN_IMEI", "356938035643809"}};
   const auto without = [&full](const std::map<std::string, std::string>& changes) {
     std::map<std::string, std::string> keys = full;
     for (const auto& [key, text] : changes) keys[key] = text;
@@ -320,15 +328,18 @@ TEST_F(LinkCoreTest, DebugLinesTellWhatTheRecordLacks) {
     int divisionResult;
     std::string divisionLog;
   } cases[] = {
-      {"empty file", {}, ATCM_RETURN_NOINFO,
-       phoneName + phoneName + portName + deviceName + noInfo + noLauncher, ATCM_RETURN_NOINFO,
+      {"empty file",
+       {},
+       ATCM_RETURN_NOINFO,
+       phoneName + phoneName + portName + deviceName + noInfo + noLauncher,
+       ATCM_RETURN_NOINFO,
        phoneName},
       {"non-numeric transport", without({{"CONN_TRANS", "abc"}}), ATCM_RETURN_NOANSWER,
        phoneName + kConnectFailed + noLauncher, ATCM_RETURN_NOINFO, phoneName},
       {"no phone", without({{"CONN_PHONE", ""}}), ATCM_RETURN_NOANSWER,
        phoneName + kConnectFailed + noLauncher, ATCM_RETURN_NOINFO, ""},
-      {"no port", without({{"CONN_PORT", ""}}), ATCM_RETURN_NOINFO,
-       portName + noInfo + noLauncher, ATCM_RETURN_NOINFO, ""},
+      {"no port", without({{"CONN_PORT", ""}}), ATCM_RETURN_NOINFO, portName + noInfo + noLauncher,
+       ATCM_RETURN_NOINFO, ""},
       {"no device", without({{"CONN_DEVICE", ""}}), ATCM_RETURN_NOANSWER,
        deviceName + kConnectFailed + noLauncher, ATCM_RETURN_NOINFO, ""},
       {"no IMEI", without({{"CONN_IMEI", ""}}), ATCM_RETURN_NOINFO, noInfo + noLauncher,
@@ -356,8 +367,11 @@ TEST_F(LinkCoreTest, ModelTablePhoneIsReachedThroughItsModemPort) {
   ASSERT_TRUE(phone.ready());
   LauncherWindow launcher;
   ASSERT_TRUE(launcher.ready());
-  writeRecord({{"CONN_TRANS", "21"}, {"CONN_PHONE", "TAVO QM201"}, {"CONN_DEVICE", "USB"},
-               {"CONN_PORT", "COM77"}, {"CONN_IMEI", "356938035643809"}});
+  writeRecord({{"CONN_TRANS", "21"},
+               {"CONN_PHONE", "TAVO QM201"},
+               {"CONN_DEVICE", "USB"},
+               {"CONN_PORT", "COM77"},
+               {"CONN_IMEI", "356938035643809"}});
   ConnCommData record{};
   EXPECT_EQ(api_.isEnableConnected(&record), ATCM_RETURN_NOINFO) << "no CONN_MODEM";
   EXPECT_EQ(launcher.takeMessages(), std::vector<uint32_t>{CONN_MSG_DISCONNECTED});
@@ -382,8 +396,11 @@ TEST_F(LinkCoreTest, ImeiCommandFollowsTheModelTable) {
   for (const auto& c : cases) {
     RecordingLine line(answer, 3);
     ASSERT_TRUE(line.ready());
-    writeRecord({{"CONN_TRANS", "23"}, {"CONN_PHONE", c.model}, {"CONN_DEVICE", "Bluetooth"},
-                 {"CONN_PORT", line.portName()}, {"CONN_IMEI", "356938035643809"}});
+    writeRecord({{"CONN_TRANS", "23"},
+                 {"CONN_PHONE", c.model},
+                 {"CONN_DEVICE", "Bluetooth"},
+                 {"CONN_PORT", line.portName()},
+                 {"CONN_IMEI", "356938035643809"}});
     EXPECT_EQ(api_.isEnableConnected(nullptr), ATCM_RETURN_SUCCESS) << c.model;
     EXPECT_EQ(line.commands(), std::vector<std::string>{c.command}) << c.model;
   }
@@ -425,9 +442,10 @@ TEST_F(LinkCoreTest, PortWithoutPermissionCannotBeOpened) {
   orin::test::WithoutFileOverride asUser;
   EXPECT_EQ(api_.divisionDevice(), ATCM_RETURN_PORTFAIL);
   EXPECT_EQ(api_.isEnableConnected(nullptr), ATCM_RETURN_NOANSWER);
-  const std::string reason = "[LINKCORE] Cannot open " + phone.portName() + " (" + device + "): permission denied\n";
-  EXPECT_EQ(debugLog(), reason + kConnectFailed + "[LINKCORE] Launcher Not Found\n" + reason + kConnectFailed +
-                            "[LINKCORE] Launcher Not Found\n");
+  const std::string reason =
+      "[LINKCORE] Cannot open " + phone.portName() + " (" + device + "): permission denied\n";
+  EXPECT_EQ(debugLog(), reason + kConnectFailed + "[LINKCORE] Launcher Not Found\n" + reason +
+                            kConnectFailed + "[LINKCORE] Launcher Not Found\n");
 }
 
 // After a restart the COM map can still give the recorded number to a node
@@ -444,9 +462,10 @@ TEST_F(LinkCoreTest, CheckAfterARestartFollowsThePhoneNotAStaleComMap) {
   registerPhone(recorded, "351111111111111");
   // What a holder of the number that went down with the machine leaves.
   orin::test::Pty elsewhere;
-  platform::registry::writeString(platform::Hive::LocalMachine, platform::kSerialCommKey, elsewhere.path(),
-                                  recorded);
-  orin::test::writeFile((platform::runtimeDir() / "serialcomm" / (recorded + ".lock")).string(), elsewhere.path());
+  platform::registry::writeString(platform::Hive::LocalMachine, platform::kSerialCommKey,
+                                  elsewhere.path(), recorded);
+  orin::test::writeFile((platform::runtimeDir() / "serialcomm" / (recorded + ".lock")).string(),
+                        elsewhere.path());
   EXPECT_EQ(api_.divisionDevice(), ATCM_RETURN_PORTFAIL);
   pollfd written{elsewhere.master(), POLLIN, 0};
   EXPECT_EQ(poll(&written, 1, 0), 0) << "the check wrote to the stale node";
@@ -464,8 +483,8 @@ TEST_F(LinkCoreTest, FailedQueriesReportNoAnswerOrTheirOwnResult) {
     int enableResult;
     int divisionResult;
   } cases[] = {
-      {"COM77", ATCM_RETURN_NOANSWER, ATCM_RETURN_PORTFAIL},   // no such port
-      {"USB", ATCM_RETURN_NOANSWER, ATCM_RETURN_PORTFAIL},     // no digits: port 0
+      {"COM77", ATCM_RETURN_NOANSWER, ATCM_RETURN_PORTFAIL},  // no such port
+      {"USB", ATCM_RETURN_NOANSWER, ATCM_RETURN_PORTFAIL},    // no digits: port 0
       {"COM-1", ATCM_RETURN_NOANSWER, ATCM_RETURN_NOPORT},
   };
   for (const auto& c : cases) {
@@ -486,7 +505,8 @@ TEST_F(LinkCoreTest, PhoneAnsweringBadlyIsNoAnswer) {
     registerPhone(phone.portName());
     const size_t logged = debugLog().size();
     EXPECT_EQ(api_.isEnableConnected(nullptr), ATCM_RETURN_NOANSWER) << fault;
-    EXPECT_EQ(debugLog().substr(logged), std::string(kConnectFailed) + "[LINKCORE] Launcher Not Found\n")
+    EXPECT_EQ(debugLog().substr(logged),
+              std::string(kConnectFailed) + "[LINKCORE] Launcher Not Found\n")
         << fault;
   }
 }

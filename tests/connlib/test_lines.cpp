@@ -83,8 +83,7 @@ constexpr const char* kLauncherTitle = "Orin PC Suite";
 // A message no part of the suite uses, sent to mark the end of a batch.
 constexpr uint32_t kMarker = 0x7FF0;
 
-LauncherWindow::LauncherWindow()
-    : process_({program("orin-winmsg"), "listen", kLauncherTitle}) {
+LauncherWindow::LauncherWindow() : process_({program("orin-winmsg"), "listen", kLauncherTitle}) {
   for (int i = 0; i < 500 && !ready_; ++i) {
     ready_ = platform::findWindow(kLauncherTitle);
     if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -44,7 +44,8 @@ struct Version {
 constexpr Version kWin98SE{4, 10, 2222, platform::kPlatformWin32Windows};
 constexpr Version kWin95{4, 0, 950, platform::kPlatformWin32Windows};
 constexpr Version kWin98{4, 10, 2182, platform::kPlatformWin32Windows};
-constexpr Version kWin98SEHighBuild{4, 10, 0x040A08AE, platform::kPlatformWin32Windows};  // build 2222
+constexpr Version kWin98SEHighBuild{4, 10, 0x040A08AE,
+                                    platform::kPlatformWin32Windows};  // build 2222
 constexpr Version kWinMe{4, 90, 3000, platform::kPlatformWin32Windows};
 constexpr Version kNt4_10{4, 10, 2222, platform::kPlatformWin32Nt};
 constexpr Version kNt4{4, 0, 1381, platform::kPlatformWin32Nt};
@@ -70,22 +71,33 @@ class CandidatesTest : public test::HomeTest {};
 
 const Fixture kEnumPorts = {
     {Hive::LocalMachine, "Enum\\BIOS\\*PNP0501\\0D", "PORTNAME", std::string("COM1")},
-    {Hive::LocalMachine, "Enum\\BIOS\\*PNP0501\\0D", "FRIENDLYNAME", std::string("Communications Port (COM1)")},
-    {Hive::LocalMachine, "Enum\\BIOS\\*PNP0303\\0A", "PORTNAME", std::string("COM2")},  // not a port device
+    {Hive::LocalMachine, "Enum\\BIOS\\*PNP0501\\0D", "FRIENDLYNAME",
+     std::string("Communications Port (COM1)")},
+    {Hive::LocalMachine, "Enum\\BIOS\\*PNP0303\\0A", "PORTNAME",
+     std::string("COM2")},  // not a port device
     {Hive::LocalMachine, "Enum\\QM118CR\\Modem\\0001", "PORTNAME", std::string("COM5")},
-    {Hive::LocalMachine, "Enum\\QM118CR\\Modem\\0001", "CRUpperDeviceId", std::string("USB\\VID_1&PID_2\\0001")},
-    {Hive::DynData, "Config Manager\\Enum\\C29A0A0", "HardWareKey", std::string("usb\\vid_1&pid_2\\0001")},
-    {Hive::LocalMachine, "Enum\\QM2XXCR\\Modem\\0002", "PORTNAME", std::string("COM6")},  // not loaded
-    {Hive::LocalMachine, "Enum\\QM2XXCR\\Modem\\0002", "CRUpperDeviceId", std::string("USB\\VID_1&PID_3\\0002")},
+    {Hive::LocalMachine, "Enum\\QM118CR\\Modem\\0001", "CRUpperDeviceId",
+     std::string("USB\\VID_1&PID_2\\0001")},
+    {Hive::DynData, "Config Manager\\Enum\\C29A0A0", "HardWareKey",
+     std::string("usb\\vid_1&pid_2\\0001")},
+    {Hive::LocalMachine, "Enum\\QM2XXCR\\Modem\\0002", "PORTNAME",
+     std::string("COM6")},  // not loaded
+    {Hive::LocalMachine, "Enum\\QM2XXCR\\Modem\\0002", "CRUpperDeviceId",
+     std::string("USB\\VID_1&PID_3\\0002")},
     {Hive::LocalMachine, "Enum\\QM117CR\\Modem\\0003", "PORTNAME", std::string("COM7")},
-    {Hive::LocalMachine, "Enum\\QM117CR\\Modem\\0003", "CRUpperDeviceId", std::string("USB\\VID_1&PID_4\\0003")},
-    {Hive::DynData, "Config Manager\\Enum\\C29A0A1", "HardWareKey", std::string("USB\\VID_1&PID_4\\0003")},
+    {Hive::LocalMachine, "Enum\\QM117CR\\Modem\\0003", "CRUpperDeviceId",
+     std::string("USB\\VID_1&PID_4\\0003")},
+    {Hive::DynData, "Config Manager\\Enum\\C29A0A1", "HardWareKey",
+     std::string("USB\\VID_1&PID_4\\0003")},
     // A second device on COM1 replaces the first entry.
     {Hive::LocalMachine, "Enum\\ACPI\\*PNP0500\\1", "PORTNAME", std::string("COM1")},
-    {Hive::LocalMachine, "Enum\\ACPI\\*PNP0500\\1", "FRIENDLYNAME", std::string("ACPI Port (COM1)")},
+    {Hive::LocalMachine, "Enum\\ACPI\\*PNP0500\\1", "FRIENDLYNAME",
+     std::string("ACPI Port (COM1)")},
     {Hive::LocalMachine, "Enum\\ROOT\\MDMGEN\\0000", "CLASS", std::string("Modem")},
-    {Hive::LocalMachine, "Enum\\ROOT\\MDMGEN\\0000\\DEVICE PARAMETERS", "PORTNAME", std::string("COM4")},
-    {Hive::LocalMachine, "Enum\\ROOT\\MDMGEN\\0001", "CLASSGUID", std::string("{4D36E96D-E325-11CE-BFC1-08002BE10318}")},
+    {Hive::LocalMachine, "Enum\\ROOT\\MDMGEN\\0000\\DEVICE PARAMETERS", "PORTNAME",
+     std::string("COM4")},
+    {Hive::LocalMachine, "Enum\\ROOT\\MDMGEN\\0001", "CLASSGUID",
+     std::string("{4D36E96D-E325-11CE-BFC1-08002BE10318}")},
     {Hive::LocalMachine, "Enum\\ROOT\\MDMGEN\\0001", "PORTNAME", std::string("LPT1")},
 };
 
@@ -140,7 +152,8 @@ TEST_F(CandidatesTest, AnUnreadableVersionFailsTheList) {
 
 // --- Bluetooth checks -----------------------------------------------------
 
-const std::string kBth = "SYSTEM\\CurrentControlSet\\Enum\\BTHENUM\\{00001101-0000-1000-8000-00805f9b34fb}";
+const std::string kBth =
+    "SYSTEM\\CurrentControlSet\\Enum\\BTHENUM\\{00001101-0000-1000-8000-00805f9b34fb}";
 const std::string kWidcomm = "SOFTWARE\\Widcomm\\BTConfig\\Applications";
 
 struct ComPortCase {
@@ -151,7 +164,8 @@ struct ComPortCase {
   bool expected;
 };
 
-class IsBluetoothComPortTest : public test::HomeTest, public ::testing::WithParamInterface<ComPortCase> {};
+class IsBluetoothComPortTest : public test::HomeTest,
+                               public ::testing::WithParamInterface<ComPortCase> {};
 
 TEST_P(IsBluetoothComPortTest, Answers) {
   setVersion(GetParam().version);
@@ -160,24 +174,33 @@ TEST_P(IsBluetoothComPortTest, Answers) {
 }
 
 const Fixture kBthPort7 = {
-    {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Control", "ActiveService", std::string("BTHMODEM")},
-    {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Device Parameters", "PortName", std::string("com7")},
+    {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Control", "ActiveService",
+     std::string("BTHMODEM")},
+    {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Device Parameters", "PortName",
+     std::string("com7")},
 };
 const Fixture kBthPort71 = {
-    {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Control", "ActiveService", std::string("BTHMODEM")},
-    {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Device Parameters", "PortName", std::string("COM71")},
+    {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Control", "ActiveService",
+     std::string("BTHMODEM")},
+    {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Device Parameters", "PortName",
+     std::string("COM71")},
 };
 const Fixture kBthPortAbsent = {
-    {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Device Parameters", "PortName", std::string("COM7")},
+    {Hive::LocalMachine, kBth + "\\7&1&0&001122334455_C00000000\\Device Parameters", "PortName",
+     std::string("COM7")},
 };
 const Fixture kBthLocalService = {
-    {Hive::LocalMachine, kBth + "\\7&1&0&0000000000_00000000\\Control", "ActiveService", std::string("BTHMODEM")},
-    {Hive::LocalMachine, kBth + "\\7&1&0&0000000000_00000000\\Device Parameters", "PortName", std::string("COM7")},
+    {Hive::LocalMachine, kBth + "\\7&1&0&0000000000_00000000\\Control", "ActiveService",
+     std::string("BTHMODEM")},
+    {Hive::LocalMachine, kBth + "\\7&1&0&0000000000_00000000\\Device Parameters", "PortName",
+     std::string("COM7")},
 };
 const Fixture kWidcommPort8 = {
-    {Hive::CurrentUser, kWidcomm + "\\0001", "GUID", std::string("{00001101-0000-1000-8000-00805F9B34FB}")},
+    {Hive::CurrentUser, kWidcomm + "\\0001", "GUID",
+     std::string("{00001101-0000-1000-8000-00805F9B34FB}")},
     {Hive::CurrentUser, kWidcomm + "\\0001", "ComPortNumber", uint32_t{0x00010008}},
-    {Hive::CurrentUser, kWidcomm + "\\0002", "GUID", std::string("{00001103-0000-1000-8000-00805F9B34FB}")},
+    {Hive::CurrentUser, kWidcomm + "\\0002", "GUID",
+     std::string("{00001103-0000-1000-8000-00805F9B34FB}")},
     {Hive::CurrentUser, kWidcomm + "\\0002", "ComPortNumber", uint32_t{9}},
 };
 
@@ -194,11 +217,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ComPortCase{"NothingRegistered", kXp, {}, 7, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-const std::string kRadioSymbolic = "\\??\\USB#Vid_0a12&Pid_0001#5&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+const std::string kRadioSymbolic =
+    "\\??\\USB#Vid_0a12&Pid_0001#5&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 const std::string kRadioLink =
     "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\"
     "##?#USB#Vid_0a12&Pid_0001#5&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\#\\Control";
-const std::string kPhoneSymbolic = "\\??\\USB#Vid_0b1e&Pid_0002#6&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+const std::string kPhoneSymbolic =
+    "\\??\\USB#Vid_0b1e&Pid_0002#6&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 const std::string kPhoneLink =
     "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\"
     "##?#USB#Vid_0b1e&Pid_0002#6&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\#\\Control";
@@ -222,30 +247,35 @@ TEST_P(UsbLinkTest, Answers) {
 
 const Fixture kLinkedRadioAndPhone = {
     {Hive::LocalMachine, "Enum\\USB\\VID_0A12\\5&1", "Mfg", std::string("Widcomm Inc.")},
-    {Hive::LocalMachine, "Enum\\USB\\VID_0A12\\5&1\\Device Parameters", "SymbolicName", kRadioSymbolic},
+    {Hive::LocalMachine, "Enum\\USB\\VID_0A12\\5&1\\Device Parameters", "SymbolicName",
+     kRadioSymbolic},
     {Hive::LocalMachine, kRadioLink, "Linked", uint32_t{1}},
-    {Hive::LocalMachine, "Enum\\USB\\VID_0B1E\\6&2", "DeviceDesc", std::string("Tavo Mobile Composite USB Device")},
+    {Hive::LocalMachine, "Enum\\USB\\VID_0B1E\\6&2", "DeviceDesc",
+     std::string("Tavo Mobile Composite USB Device")},
     {Hive::LocalMachine, "Enum\\USB\\VID_0B1E\\6&2", "SymbolicName", kPhoneSymbolic},
     {Hive::LocalMachine, kPhoneLink, "Linked", uint32_t{1}},
 };
 const Fixture kUnlinked = {
-    {Hive::LocalMachine, "Enum\\USB\\VID_0A12\\5&1", "DeviceDesc", std::string("Generic Bluetooth Radio")},
+    {Hive::LocalMachine, "Enum\\USB\\VID_0A12\\5&1", "DeviceDesc",
+     std::string("Generic Bluetooth Radio")},
     {Hive::LocalMachine, "Enum\\USB\\VID_0A12\\5&1", "SymbolicName", kRadioSymbolic},
     {Hive::LocalMachine, kRadioLink, "Linked", uint32_t{0}},
     {Hive::LocalMachine, "Enum\\USB\\VID_0B1E\\6&2", "Mfg", std::string("Orin Electronics")},
     {Hive::LocalMachine, "Enum\\USB\\VID_0B1E\\6&2", "SymbolicName", kPhoneSymbolic},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, UsbLinkTest,
-                         ::testing::Values(LinkCase{"Win98SELinked", kWin98SE, kLinkedRadioAndPhone, true, 1},
-                                           LinkCase{"Win98SEUnlinked", kWin98SE, kUnlinked, false, 0},
-                                           LinkCase{"WindowsMe", kWinMe, kLinkedRadioAndPhone, true, 1},
-                                           LinkCase{"Win98SEBuildInLow16Bits", kWin98SEHighBuild, kLinkedRadioAndPhone, true, 1},
-                                           LinkCase{"Win98FirstEdition", kWin98, kLinkedRadioAndPhone, false, 0},
-                                           LinkCase{"NtFamily4_10", kNt4_10, kLinkedRadioAndPhone, false, 0},
-                                           LinkCase{"OnlyOn98SEAndMe", kXp, kLinkedRadioAndPhone, false, 0},
-                                           LinkCase{"Win95IsNot98SE", kWin95, kLinkedRadioAndPhone, false, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsbLinkTest,
+    ::testing::Values(LinkCase{"Win98SELinked", kWin98SE, kLinkedRadioAndPhone, true, 1},
+                      LinkCase{"Win98SEUnlinked", kWin98SE, kUnlinked, false, 0},
+                      LinkCase{"WindowsMe", kWinMe, kLinkedRadioAndPhone, true, 1},
+                      LinkCase{"Win98SEBuildInLow16Bits", kWin98SEHighBuild, kLinkedRadioAndPhone,
+                               true, 1},
+                      LinkCase{"Win98FirstEdition", kWin98, kLinkedRadioAndPhone, false, 0},
+                      LinkCase{"NtFamily4_10", kNt4_10, kLinkedRadioAndPhone, false, 0},
+                      LinkCase{"OnlyOn98SEAndMe", kXp, kLinkedRadioAndPhone, false, 0},
+                      LinkCase{"Win95IsNot98SE", kWin95, kLinkedRadioAndPhone, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Fix-ups of older Bluetooth stacks ------------------------------------
 
@@ -261,7 +291,8 @@ struct FixUpCase {
   PortList after;
 };
 
-class BluetoothFixUpTest : public test::HomeTest, public ::testing::WithParamInterface<FixUpCase> {};
+class BluetoothFixUpTest : public test::HomeTest,
+                           public ::testing::WithParamInterface<FixUpCase> {};
 
 TEST_P(BluetoothFixUpTest, AddOldPortsThenFixToshiba) {
   setVersion(GetParam().version);
@@ -278,13 +309,17 @@ const Fixture kWidcommApps = {
     {Hive::CurrentUser, kWidcomm + "\\0003", "GUID", std::string("no port number")},
 };
 const Fixture kBlueletPort = {
-    {Hive::LocalMachine, "Enum\\Root\\Ports\\0000", "ClassGUID", std::string("{4d36e978-e325-11ce-bfc1-08002be10318}")},
+    {Hive::LocalMachine, "Enum\\Root\\Ports\\0000", "ClassGUID",
+     std::string("{4d36e978-e325-11ce-bfc1-08002be10318}")},
     {Hive::LocalMachine, "Enum\\Root\\Ports\\0000", "PORTNAME", std::string("COM9")},
-    {Hive::LocalMachine, "Enum\\Root\\Ports\\0000", "FRIENDLYNAME", std::string("BlueLet Serial (COM9)")},
+    {Hive::LocalMachine, "Enum\\Root\\Ports\\0000", "FRIENDLYNAME",
+     std::string("BlueLet Serial (COM9)")},
     {Hive::LocalMachine, "Enum\\Root\\Ports\\0000", "DeviceDesc", std::string("Virtual port")},
-    {Hive::LocalMachine, "Enum\\Root\\Ports\\0001", "ClassGUID", std::string("{4D36E978-E325-11CE-BFC1-08002BE10318}")},
+    {Hive::LocalMachine, "Enum\\Root\\Ports\\0001", "ClassGUID",
+     std::string("{4D36E978-E325-11CE-BFC1-08002BE10318}")},
     {Hive::LocalMachine, "Enum\\Root\\Ports\\0001", "PORTNAME", std::string("COM10")},
-    {Hive::LocalMachine, "Enum\\Root\\Ports\\0001", "FRIENDLYNAME", std::string("Other Serial (COM10)")},
+    {Hive::LocalMachine, "Enum\\Root\\Ports\\0001", "FRIENDLYNAME",
+     std::string("Other Serial (COM10)")},
     {Hive::LocalMachine, "Enum\\Root\\Ports\\0001", "DeviceDesc", std::string("Virtual port")},
 };
 Fixture withWidcommPort5(Fixture fixture) {
@@ -293,35 +328,57 @@ Fixture withWidcommPort5(Fixture fixture) {
 }
 const Fixture kWidcommPort5AndBluelet = withWidcommPort5(kBlueletPort);
 const Fixture kToshiba = {
-    {Hive::CurrentUser, "Software\\Toshiba\\BluetoothStack\\V1.0\\SDDB\\COMMInfo\\11", "AppName", std::string("bluetoothsettings")},
-    {Hive::CurrentUser, "Software\\Toshiba\\BluetoothStack\\V1.0\\SDDB\\COMMInfo\\12", "AppName", std::string("Other")},
+    {Hive::CurrentUser, "Software\\Toshiba\\BluetoothStack\\V1.0\\SDDB\\COMMInfo\\11", "AppName",
+     std::string("bluetoothsettings")},
+    {Hive::CurrentUser, "Software\\Toshiba\\BluetoothStack\\V1.0\\SDDB\\COMMInfo\\12", "AppName",
+     std::string("Other")},
 };
-const PortInfo kToshiba11{"\\\\.\\COM11", "COM11", "Toshiba BT Port (COM11)", false, "Toshiba BT Port"};
-const PortInfo kToshiba12{"\\\\.\\COM12", "COM12", "Toshiba BT Port (COM12)", false, "Toshiba BT Port"};
+const PortInfo kToshiba11{"\\\\.\\COM11", "COM11", "Toshiba BT Port (COM11)", false,
+                          "Toshiba BT Port"};
+const PortInfo kToshiba12{"\\\\.\\COM12", "COM12", "Toshiba BT Port (COM12)", false,
+                          "Toshiba BT Port"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BluetoothFixUpTest,
     ::testing::Values(
-        FixUpCase{"WidcommPortsOverwriteOrAppend", kWin98SE, kWidcommApps, {kModemEntry, kLowerBluetooth}, 0,
+        FixUpCase{"WidcommPortsOverwriteOrAppend",
+                  kWin98SE,
+                  kWidcommApps,
+                  {kModemEntry, kLowerBluetooth},
+                  0,
                   {kModemEntry,
                    {"", "COM8", "Bluetooth(COM8)", false, "Bluetooth"},
                    {"", "COM5", "Bluetooth(COM5)", false, "Bluetooth"}}},
-        FixUpCase{"BlueletPortDropsBluetoothEntries", kWin98SE, kBlueletPort, {kModemEntry, kLowerBluetooth}, 1,
+        FixUpCase{"BlueletPortDropsBluetoothEntries",
+                  kWin98SE,
+                  kBlueletPort,
+                  {kModemEntry, kLowerBluetooth},
+                  1,
                   {kModemEntry, {"", "COM9", "Bluetooth(COM9)", false, "Bluetooth Serial Port"}}},
-        FixUpCase{"BlueletDropsOnlyLowerCaseBluetooth", kWin98SE, kWidcommPort5AndBluelet,
-                  {kModemEntry, kLowerBluetooth}, 1,
+        FixUpCase{"BlueletDropsOnlyLowerCaseBluetooth",
+                  kWin98SE,
+                  kWidcommPort5AndBluelet,
+                  {kModemEntry, kLowerBluetooth},
+                  1,
                   {kModemEntry,
                    {"", "COM5", "Bluetooth(COM5)", false, "Bluetooth"},
                    {"", "COM9", "Bluetooth(COM9)", false, "Bluetooth Serial Port"}}},
         FixUpCase{"OldStacksOnlyBefore2000", kWin7, kWidcommApps, {kModemEntry}, 0, {kModemEntry}},
-        FixUpCase{"ToshibaPortBecomesBluetooth", kWin7, kToshiba, {kModemEntry, kToshiba11, kToshiba12}, 0,
-                  {kModemEntry, {"", "COM11", "Bluetooth(COM11)", false, "Bluetooth Serial Port"}, kToshiba12}}),
+        FixUpCase{"ToshibaPortBecomesBluetooth",
+                  kWin7,
+                  kToshiba,
+                  {kModemEntry, kToshiba11, kToshiba12},
+                  0,
+                  {kModemEntry,
+                   {"", "COM11", "Bluetooth(COM11)", false, "Bluetooth Serial Port"},
+                   kToshiba12}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Windows 2000 and later: device setup ---------------------------------
 
 // Plugs a port into the device layer and gives its COM name.
-std::string plug(platform::DeviceRole role, const Pty& pty, const std::string& name, const std::string& description) {
+std::string plug(platform::DeviceRole role, const Pty& pty, const std::string& name,
+                 const std::string& description) {
   std::string com;
   EXPECT_TRUE(platform::plugVirtualDevice({role, pty.path(), name, description, "USB 2-1"}, &com));
   return com;
@@ -346,11 +403,14 @@ TEST_F(CandidatesTest, FillInCutsTheComNameOnlyWhenItEndsTheFriendlyName) {
 
 TEST_F(CandidatesTest, ModemsThenPortsThenTheBluetoothPass) {
   Pty modem, serial, generic, bluetooth;
-  const std::string modemCom = plug(platform::DeviceRole::Modem, modem, "Phone USB WMC Data Modem", "Data Modem");
-  const std::string serialCom = plug(platform::DeviceRole::SerialPort, serial, "USB Serial", "USB Serial");
-  const std::string genericCom = plug(platform::DeviceRole::SerialPort, generic, "Generic BlueTooth COM", "Generic");
-  const std::string btCom = plug(platform::DeviceRole::SerialPort, bluetooth, "Standard Serial over Bluetooth link",
-                                 "Bluetooth Serial Port");
+  const std::string modemCom =
+      plug(platform::DeviceRole::Modem, modem, "Phone USB WMC Data Modem", "Data Modem");
+  const std::string serialCom =
+      plug(platform::DeviceRole::SerialPort, serial, "USB Serial", "USB Serial");
+  const std::string genericCom =
+      plug(platform::DeviceRole::SerialPort, generic, "Generic BlueTooth COM", "Generic");
+  const std::string btCom = plug(platform::DeviceRole::SerialPort, bluetooth,
+                                 "Standard Serial over Bluetooth link", "Bluetooth Serial Port");
   PortList list;
   auto result = ListCandidatePorts(list, true, true);
   ASSERT_FALSE(result.failed()) << result.error;
@@ -358,8 +418,9 @@ TEST_F(CandidatesTest, ModemsThenPortsThenTheBluetoothPass) {
   // The stack's port replaces every entry that calls itself Bluetooth and
   // comes last.
   EXPECT_EQ(portNames(list), (std::vector<std::string>{modemCom, serialCom, btCom}));
-  EXPECT_EQ(list[0], (PortInfo{modem.path(), modemCom, "Phone USB WMC Data Modem (" + modemCom + ")", true,
-                               "Data Modem", "virtual device " + std::to_string(getpid())}));
+  EXPECT_EQ(list[0],
+            (PortInfo{modem.path(), modemCom, "Phone USB WMC Data Modem (" + modemCom + ")", true,
+                      "Data Modem", "virtual device " + std::to_string(getpid())}));
   EXPECT_EQ(list[2].friendlyName, "Standard Serial over Bluetooth link (" + btCom + ")");
   (void)genericCom;
 
@@ -378,8 +439,10 @@ TEST_F(CandidatesTest, AFailedDeviceListEndsTheListWithItsMessage) {
 
 TEST_F(CandidatesTest, UsbDevicesAreListedUpToTheFirstBluetoothOne) {
   // Only "Bluetooth" in this letter case ends the walk.
-  for (const char* description : {"Composite Device", "usb bluetooth dongle", "Generic Bluetooth Radio", "Later Device"})
-    ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::UsbDevice, description, "", description, "USB"}));
+  for (const char* description :
+       {"Composite Device", "usb bluetooth dongle", "Generic Bluetooth Radio", "Later Device"})
+    ASSERT_TRUE(platform::plugVirtualDevice(
+        {platform::DeviceRole::UsbDevice, description, "", description, "USB"}));
   PortList list;
   EXPECT_EQ(ListUsbDevices(list), "");
   ASSERT_EQ(list.size(), 3u);

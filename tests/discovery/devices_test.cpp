@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "child_process.h"
 #include "devices_names.h"
 #include "devices_sources.h"
 #include "orin/platform/com_name_claim.h"
@@ -21,9 +22,8 @@
 #include "orin/platform/paths.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
-#include "child_process.h"
-#include "test_pty.h"
 #include "test_home.h"
+#include "test_pty.h"
 
 namespace orin::platform {
 namespace {
@@ -51,9 +51,12 @@ class DevicesTest : public test::HomeTest {};
 TEST_F(DevicesTest, PluggedDevicesAppearInTheirClassesWithTheirProperties) {
   Pty port, modem;
   std::string portCom, modemCom;
-  ASSERT_TRUE(plugVirtualDevice({DeviceRole::SerialPort, port.path(), "Test Serial", "Test Port", "USB 1-1"}, &portCom));
-  ASSERT_TRUE(plugVirtualDevice({DeviceRole::Modem, modem.path(), "Test Modem", "Test Modem", "USB 1-1"}, &modemCom));
-  ASSERT_TRUE(plugVirtualDevice({DeviceRole::UsbDevice, "orin-test-usb", "", "Test Composite", "USB 1-1"}));
+  ASSERT_TRUE(plugVirtualDevice(
+      {DeviceRole::SerialPort, port.path(), "Test Serial", "Test Port", "USB 1-1"}, &portCom));
+  ASSERT_TRUE(plugVirtualDevice(
+      {DeviceRole::Modem, modem.path(), "Test Modem", "Test Modem", "USB 1-1"}, &modemCom));
+  ASSERT_TRUE(
+      plugVirtualDevice({DeviceRole::UsbDevice, "orin-test-usb", "", "Test Composite", "USB 1-1"}));
 
   auto com = find(kGuidComPortInterface, port.path());
   ASSERT_TRUE(com);
@@ -80,7 +83,8 @@ TEST_F(DevicesTest, PluggedDevicesAppearInTheirClassesWithTheirProperties) {
   EXPECT_TRUE(usb->driverKey);
 
   std::vector<DeviceInterface> unknown;
-  EXPECT_EQ(presentDeviceInterfaces("{00000000-0000-0000-0000-000000000000}", unknown), kErrorSuccess);
+  EXPECT_EQ(presentDeviceInterfaces("{00000000-0000-0000-0000-000000000000}", unknown),
+            kErrorSuccess);
   EXPECT_TRUE(unknown.empty());
 }
 
@@ -166,9 +170,9 @@ TEST_F(DevicesTest, PhonePortNamesComeFromTheTable) {
       "1F53 0002 01  TAVO Mobile USB WMC Data Modem \n"
       "1f53 0002 3 TAVO Mobile USB WMC OBEX Interface # the OBEX port\n"
       "1f53 0009 *   TAVO CDMA USB Modem\n"
-      "1f53 0002 01\n"        // no name
-      "xyz 0002 01 Bad\n"     // not hex
-      "1f53 00002 01 Bad\n"); // too long
+      "1f53 0002 01\n"         // no name
+      "xyz 0002 01 Bad\n"      // not hex
+      "1f53 00002 01 Bad\n");  // too long
   ASSERT_EQ(table.size(), 3u);
   const struct {
     const char *vendor, *product, *interface;
@@ -181,8 +185,8 @@ TEST_F(DevicesTest, PhonePortNamesComeFromTheTable) {
       {"1f54", "0002", "01", std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(devices::phonePortName(table, c.vendor, c.product, c.interface), c.name) << c.interface;
-
+    EXPECT_EQ(devices::phonePortName(table, c.vendor, c.product, c.interface), c.name)
+        << c.interface;
 }
 
 // The table shipped beside the udev rule, installed where packaging/install
@@ -191,17 +195,20 @@ class PhoneNamesTableTest : public test::HomeTest {
  protected:
   void installShippedTable() {
     const auto base = test::placeShippedPhoneNames(home());
-    registry::writeString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2", "BasePath", base.string());
+    registry::writeString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2", "BasePath",
+                          base.string());
   }
 };
 
 TEST_F(PhoneNamesTableTest, ShippedTableNamesTheVirtualPhonesPortsAndTheUsersTableComesFirst) {
-  EXPECT_EQ(devices::phonePortName(devices::installedPhonePortNames(), "0000", "0001", "01"), std::nullopt);
+  EXPECT_EQ(devices::phonePortName(devices::installedPhonePortNames(), "0000", "0001", "01"),
+            std::nullopt);
   installShippedTable();
   const auto table = devices::installedPhonePortNames();
   EXPECT_EQ(table.size(), 2u);  // the templates are comments
   EXPECT_EQ(devices::phonePortName(table, "0000", "0001", "01"), "TAVO Mobile USB WMC Data Modem");
-  EXPECT_EQ(devices::phonePortName(table, "0000", "0001", "3"), "TAVO Mobile USB WMC OBEX Interface");
+  EXPECT_EQ(devices::phonePortName(table, "0000", "0001", "3"),
+            "TAVO Mobile USB WMC OBEX Interface");
   EXPECT_EQ(devices::phonePortName(table, "0000", "0001", "02"), std::nullopt);
   EXPECT_EQ(devices::phonePortName(table, "abcd", "1234", "00"), std::nullopt);
 
@@ -210,7 +217,8 @@ TEST_F(PhoneNamesTableTest, ShippedTableNamesTheVirtualPhonesPortsAndTheUsersTab
   const auto withUsers = devices::installedPhonePortNames();
   EXPECT_EQ(devices::phonePortName(withUsers, "abcd", "1234", "00"), "Acme USB WMC Data Modem");
   EXPECT_EQ(devices::phonePortName(withUsers, "0000", "0001", "01"), "Mine USB WMC Data Modem");
-  EXPECT_EQ(devices::phonePortName(withUsers, "0000", "0001", "03"), "TAVO Mobile USB WMC OBEX Interface");
+  EXPECT_EQ(devices::phonePortName(withUsers, "0000", "0001", "03"),
+            "TAVO Mobile USB WMC OBEX Interface");
 }
 
 // A USB port with vendor, product and interface is named from the table,
@@ -233,7 +241,8 @@ TEST_F(PhoneNamesTableTest, PortsAreNamedFromTheTableElseByTheirDescriptors) {
 
   installShippedTable();
   EXPECT_EQ(nameOf(listed.path()), "TAVO Mobile USB WMC Data Modem (" + listedCom + ")");
-  EXPECT_EQ(find(kGuidModemInterface, listed.path())->description, "TAVO Mobile USB WMC Data Modem");
+  EXPECT_EQ(find(kGuidModemInterface, listed.path())->description,
+            "TAVO Mobile USB WMC Data Modem");
   EXPECT_EQ(nameOf(unlisted.path()), "TAVO Mobile (" + unlistedCom + ")");
 }
 
@@ -290,7 +299,8 @@ std::vector<DeviceChange> changesUntil(DeviceChangeMonitor& monitor, Done done) 
   return all;
 }
 
-bool has(const std::vector<DeviceChange>& changes, DeviceChange::Kind kind, const std::string& path) {
+bool has(const std::vector<DeviceChange>& changes, DeviceChange::Kind kind,
+         const std::string& path) {
   return std::any_of(changes.begin(), changes.end(),
                      [&](const DeviceChange& c) { return c.kind == kind && c.devicePath == path; });
 }
@@ -304,14 +314,17 @@ TEST_F(DeviceChangeMonitorTest, PhoneDevicesArriveAndLeaveWhenThePhoneStopsOrDie
     test::ChildProcess phone({test::program("orin-virtual-phone"), "--link", "bluetooth"});
     auto line = phone.readLine();
     ASSERT_TRUE(line);
-    const std::string port = line->substr(line->find(' ') + 1, line->find(' ', line->find(' ') + 1) - line->find(' ') - 1);
-    auto arrived = changesUntil(*monitor, [&](const auto& c) { return has(c, DeviceChange::Arrival, port); });
+    const std::string port = line->substr(
+        line->find(' ') + 1, line->find(' ', line->find(' ') + 1) - line->find(' ') - 1);
+    auto arrived =
+        changesUntil(*monitor, [&](const auto& c) { return has(c, DeviceChange::Arrival, port); });
     EXPECT_TRUE(has(arrived, DeviceChange::Arrival, port)) << signal;
     EXPECT_EQ(arrived.size(), 2u);  // the port and the radio
 
     kill(phone.pid(), signal);
     phone.wait();
-    auto left = changesUntil(*monitor, [&](const auto& c) { return has(c, DeviceChange::Removal, port); });
+    auto left =
+        changesUntil(*monitor, [&](const auto& c) { return has(c, DeviceChange::Removal, port); });
     EXPECT_TRUE(has(left, DeviceChange::Removal, port)) << signal;
     EXPECT_EQ(left.size(), 2u);
     EXPECT_TRUE(std::filesystem::is_empty(runtimeDir() / "devices"));
@@ -347,8 +360,8 @@ TEST_F(DeviceChangeMonitorTest, AStoppedPhoneHasLostItsPortsWhenItsRemovalIsSeen
   // Tests running beside this one make terminals too; one may already have
   // been given the freed name. That node is a new one, not the phone's.
   const std::optional<timespec> nodeNow = nodeChanged(path);
-  const bool takenByANewTerminal = nodeNow && (nodeNow->tv_sec != phoneNode->tv_sec ||
-                                               nodeNow->tv_nsec != phoneNode->tv_nsec);
+  const bool takenByANewTerminal =
+      nodeNow && (nodeNow->tv_sec != phoneNode->tv_sec || nodeNow->tv_nsec != phoneNode->tv_nsec);
   if (!takenByANewTerminal) {
     EXPECT_FALSE(opened) << "a port that outlives its device's removal";
     EXPECT_EQ(error, kErrorFileNotFound);

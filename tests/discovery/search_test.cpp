@@ -26,7 +26,8 @@ using platform::Hive;
 // names and device paths in the order it prints them.
 class LinkedPhone {
  public:
-  LinkedPhone(std::vector<std::string> args, size_t portCount) : process_(command(std::move(args))) {
+  LinkedPhone(std::vector<std::string> args, size_t portCount)
+      : process_(command(std::move(args))) {
     for (size_t i = 0; i < portCount; ++i) {
       auto line = process_.readLine();
       if (!line) return;
@@ -82,10 +83,12 @@ class SearchTest : public test::HomeTest {};
 TEST_F(SearchTest, UsbPhoneIsOneRecordOnItsObexPortThroughLinkCore) {
   LinkedPhone phone({"--link", "usb", "--model", "TAVO M100", "--imei", "356938035643809"}, 2);
   ASSERT_TRUE(phone.ready());
-  reg::writeString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir", home().path().string());
+  reg::writeString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir",
+                   home().path().string());
   auto module = platform::LoadLibrary(test::binDir() + "/LinkCore.dll");
   ASSERT_NE(module, nullptr);
-  auto select = reinterpret_cast<PFN_Conn_SelectDeviceEnable>(platform::GetProcAddress(module, "Conn_SelectDeviceEnable"));
+  auto select = reinterpret_cast<PFN_Conn_SelectDeviceEnable>(
+      platform::GetProcAddress(module, "Conn_SelectDeviceEnable"));
   ASSERT_NE(select, nullptr);
 
   std::vector<Found> records;
@@ -93,7 +96,9 @@ TEST_F(SearchTest, UsbPhoneIsOneRecordOnItsObexPortThroughLinkCore) {
                         static_cast<std::vector<Found>*>(context)->push_back(found(*record));
                       }};
   EXPECT_EQ(select(CONN_KIND_USB, &list), 1);
-  EXPECT_EQ(records, (std::vector<Found>{{0, "USB", phone.com(1), phone.com(0), "TAVO M100", "356938035643809"}}));
+  EXPECT_EQ(
+      records,
+      (std::vector<Found>{{0, "USB", phone.com(1), phone.com(0), "TAVO M100", "356938035643809"}}));
 
   // Not a Bluetooth phone, and a list the library cannot append to finds nothing.
   records.clear();
@@ -122,12 +127,16 @@ TEST_P(TypicalRoadTest, SearchRecordAndCheckEndConnected) {
   ASSERT_TRUE(phone.ready());
   test::LauncherWindow launcher;
   ASSERT_TRUE(launcher.ready());
-  reg::writeString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir", home().path().string());
+  reg::writeString(Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir",
+                   home().path().string());
   auto module = platform::LoadLibrary(test::binDir() + "/LinkCore.dll");
   ASSERT_NE(module, nullptr);
-  auto select = reinterpret_cast<PFN_Conn_SelectDeviceEnable>(platform::GetProcAddress(module, "Conn_SelectDeviceEnable"));
-  auto write = reinterpret_cast<PFN_Conn_WriteConnData>(platform::GetProcAddress(module, "Conn_WriteConnData"));
-  auto check = reinterpret_cast<PFN_Conn_RecordArg>(platform::GetProcAddress(module, "Conn_IsEnableConnected"));
+  auto select = reinterpret_cast<PFN_Conn_SelectDeviceEnable>(
+      platform::GetProcAddress(module, "Conn_SelectDeviceEnable"));
+  auto write = reinterpret_cast<PFN_Conn_WriteConnData>(
+      platform::GetProcAddress(module, "Conn_WriteConnData"));
+  auto check = reinterpret_cast<PFN_Conn_RecordArg>(
+      platform::GetProcAddress(module, "Conn_IsEnableConnected"));
   ASSERT_TRUE(select && write && check);
 
   std::vector<ConnCommData> records;
@@ -154,10 +163,11 @@ TEST_P(TypicalRoadTest, SearchRecordAndCheckEndConnected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Phones, TypicalRoadTest,
-    ::testing::Values(RoadCase{"OrdinaryPhoneOnItsObexPort", {"--link", "usb"}, 2},
-                      RoadCase{"ModelTablePhoneOnItsModemPort", {"--link", "usb", "--model", "TAVO QM201"}, 2},
-                      RoadCase{"PhoneWithOnlyAModemPort", {"--link", "usb-modem"}, 1},
-                      RoadCase{"PhoneEchoingTheZeroByte", {"--link", "usb", "--fault", "nulecho"}, 2}),
+    ::testing::Values(
+        RoadCase{"OrdinaryPhoneOnItsObexPort", {"--link", "usb"}, 2},
+        RoadCase{"ModelTablePhoneOnItsModemPort", {"--link", "usb", "--model", "TAVO QM201"}, 2},
+        RoadCase{"PhoneWithOnlyAModemPort", {"--link", "usb-modem"}, 1},
+        RoadCase{"PhoneEchoingTheZeroByte", {"--link", "usb", "--fault", "nulecho"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A phone whose USB descriptors do not spell its driver's words is found
@@ -183,8 +193,10 @@ TEST_F(SearchTest, TwoPhonesAreTwoRecordsEachWithItsOwnImeiAndObexPort) {
   ASSERT_TRUE(second.ready());
   auto s = search(CONN_KIND_USB);
   EXPECT_EQ(s.outcome.result, 1);
-  EXPECT_EQ(s.records, (std::vector<Found>{{0, "USB", first.com(1), first.com(0), "TAVO M100", "111111111111111"},
-                                           {0, "USB", second.com(1), second.com(0), "TAVO M100", "222222222222222"}}));
+  EXPECT_EQ(s.records,
+            (std::vector<Found>{
+                {0, "USB", first.com(1), first.com(0), "TAVO M100", "111111111111111"},
+                {0, "USB", second.com(1), second.com(0), "TAVO M100", "222222222222222"}}));
 }
 
 // Two answering ports of one device (here: both plugged in by the test)
@@ -194,7 +206,8 @@ TEST_F(SearchTest, TwoAnsweringPortsOfOneDeviceShareOneImeiQuery) {
   ASSERT_TRUE(a.ready() && b.ready());
   for (const auto* line : {&a, &b}) {
     const std::string path = platform::resolvePortName(line->portName()).value_or("");
-    ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::Modem, path, "TAVO Mobile USB Modem", "x", "USB 1-1"}));
+    ASSERT_TRUE(platform::plugVirtualDevice(
+        {platform::DeviceRole::Modem, path, "TAVO Mobile USB Modem", "x", "USB 1-1"}));
   }
   auto s = search(CONN_KIND_USB);
   EXPECT_EQ(s.records.size(), 2u);
@@ -204,11 +217,14 @@ TEST_F(SearchTest, TwoAnsweringPortsOfOneDeviceShareOneImeiQuery) {
 }
 
 TEST_F(SearchTest, BluetoothPhoneIsFoundOnlyByABluetoothSearch) {
-  LinkedPhone phone({"--link", "bluetooth", "--model", "TAVO QM201", "--imei", "356938035643809"}, 1);
+  LinkedPhone phone({"--link", "bluetooth", "--model", "TAVO QM201", "--imei", "356938035643809"},
+                    1);
   ASSERT_TRUE(phone.ready());
   auto bluetooth = search(CONN_KIND_BLUETOOTH);
   EXPECT_EQ(bluetooth.outcome.result, 1);
-  EXPECT_EQ(bluetooth.records, (std::vector<Found>{{0, "Bluetooth", phone.com(0), "", "TAVO QM201", "356938035643809"}}));
+  EXPECT_EQ(
+      bluetooth.records,
+      (std::vector<Found>{{0, "Bluetooth", phone.com(0), "", "TAVO QM201", "356938035643809"}}));
   auto usb = search(CONN_KIND_USB);
   EXPECT_EQ(usb.outcome.result, 2);
   EXPECT_TRUE(usb.records.empty());
@@ -217,49 +233,59 @@ TEST_F(SearchTest, BluetoothPhoneIsFoundOnlyByABluetoothSearch) {
 TEST_F(SearchTest, OlderWindowsFindTheBluetoothPhoneThroughItsStackKeys) {
   test::PhoneProcess phone({"--imei", "356938035643809"});
   ASSERT_TRUE(phone.ready());
-  const std::string radio = "\\??\\USB#Vid_0a12&Pid_0001#5&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
-  const std::string link = "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\"
-                           "##?#USB#Vid_0a12&Pid_0001#5&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\#\\Control";
+  const std::string radio =
+      "\\??\\USB#Vid_0a12&Pid_0001#5&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+  const std::string link =
+      "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\"
+      "##?#USB#Vid_0a12&Pid_0001#5&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\#\\Control";
   const std::string app = "SOFTWARE\\Widcomm\\BTConfig\\Applications\\0001";
   reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "MajorVersion", 4);
   reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "MinorVersion", 10);
   reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "BuildNumber", 2222);
-  reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "PlatformId", platform::kPlatformWin32Windows);
+  reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "PlatformId",
+                  platform::kPlatformWin32Windows);
   reg::writeString(Hive::LocalMachine, "Enum\\USB\\VID_0A12\\5&1", "Mfg", "Widcomm");
   reg::writeString(Hive::LocalMachine, "Enum\\USB\\VID_0A12\\5&1", "SymbolicName", radio);
   reg::writeDword(Hive::LocalMachine, link, "Linked", 1);
   reg::writeString(Hive::CurrentUser, app, "GUID", "{00001101-0000-1000-8000-00805F9B34FB}");
-  reg::writeDword(Hive::CurrentUser, app, "ComPortNumber", static_cast<uint32_t>(phone.portNumber()));
+  reg::writeDword(Hive::CurrentUser, app, "ComPortNumber",
+                  static_cast<uint32_t>(phone.portNumber()));
 
   auto s = search(CONN_KIND_BLUETOOTH);
   EXPECT_EQ(s.outcome.result, 1);
-  EXPECT_EQ(s.records, (std::vector<Found>{{0, "Bluetooth", phone.portName(), "", "TAVO M100", "356938035643809"}}));
+  EXPECT_EQ(
+      s.records,
+      (std::vector<Found>{{0, "Bluetooth", phone.portName(), "", "TAVO M100", "356938035643809"}}));
 }
 
 TEST_F(SearchTest, WindowsMeFindsTheUsbPhoneThroughItsDriverKeys) {
   test::PhoneProcess phone({"--imei", "356938035643809"});
   ASSERT_TRUE(phone.ready());
-  const std::string symbolic = "\\??\\USB#Vid_0b1e&Pid_0002#6&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
-  const std::string link = "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\"
-                           "##?#USB#Vid_0b1e&Pid_0002#6&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\#\\Control";
+  const std::string symbolic =
+      "\\??\\USB#Vid_0b1e&Pid_0002#6&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+  const std::string link =
+      "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\"
+      "##?#USB#Vid_0b1e&Pid_0002#6&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\#\\Control";
   const std::string port = "Enum\\QM118CR\\Modem\\0001";
   reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "MajorVersion", 4);
   reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "MinorVersion", 90);
-  reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "PlatformId", platform::kPlatformWin32Windows);
+  reg::writeDword(Hive::LocalMachine, platform::kVersionKey, "PlatformId",
+                  platform::kPlatformWin32Windows);
   reg::writeString(Hive::LocalMachine, "Enum\\USB\\VID_0B1E\\6&2", "Mfg", "Orin Electronics");
   reg::writeString(Hive::LocalMachine, "Enum\\USB\\VID_0B1E\\6&2", "SymbolicName", symbolic);
   reg::writeString(Hive::LocalMachine, port, "PORTNAME", phone.portName());
   reg::writeString(Hive::LocalMachine, port, "FRIENDLYNAME", "TAVO Mobile USB WMC Data Modem");
   reg::writeString(Hive::LocalMachine, port, "CRUpperDeviceId", "USB\\VID_0B1E&PID_0002\\0001");
-  reg::writeString(Hive::DynData, "Config Manager\\Enum\\C29A0A0", "HardWareKey", "USB\\VID_0B1E&PID_0002\\0001");
+  reg::writeString(Hive::DynData, "Config Manager\\Enum\\C29A0A0", "HardWareKey",
+                   "USB\\VID_0B1E&PID_0002\\0001");
 
   // Until the phone's USB interface is linked nothing is searched.
   EXPECT_EQ(search(CONN_KIND_USB).outcome.result, 2);
   reg::writeDword(Hive::LocalMachine, link, "Linked", 1);
   auto s = search(CONN_KIND_USB);
   EXPECT_EQ(s.outcome.result, 1);
-  EXPECT_EQ(s.records,
-            (std::vector<Found>{{0, "USB", phone.portName(), phone.portName(), "TAVO M100", "356938035643809"}}));
+  EXPECT_EQ(s.records, (std::vector<Found>{{0, "USB", phone.portName(), phone.portName(),
+                                            "TAVO M100", "356938035643809"}}));
 }
 
 // Which plugged-in ports a search probes: each port is a recording line
@@ -273,15 +299,18 @@ struct ProbeCase {
   bool probed;
 };
 
-class ProbeSelectionTest : public test::HomeTest, public ::testing::WithParamInterface<ProbeCase> {};
+class ProbeSelectionTest : public test::HomeTest,
+                           public ::testing::WithParamInterface<ProbeCase> {};
 
 TEST_P(ProbeSelectionTest, ProbesOnlyMatchingPorts) {
   const ProbeCase& c = GetParam();
   test::RecordingLine line("\r\nTAVO M100\r\nOK\r\n", 3);
   ASSERT_TRUE(line.ready());
   const std::string path = platform::resolvePortName(line.portName()).value_or("");
-  ASSERT_TRUE(platform::plugVirtualDevice({c.role, path, c.friendlyName, c.description, "USB 1-1"}));
-  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::UsbDevice, "radio", "", "Generic Bluetooth Radio", "USB"}));
+  ASSERT_TRUE(
+      platform::plugVirtualDevice({c.role, path, c.friendlyName, c.description, "USB 1-1"}));
+  ASSERT_TRUE(platform::plugVirtualDevice(
+      {platform::DeviceRole::UsbDevice, "radio", "", "Generic Bluetooth Radio", "USB"}));
   search(c.kind);
   const auto commands = line.commands();
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "AT+GMM\r") == 1, c.probed);
@@ -290,16 +319,22 @@ TEST_P(ProbeSelectionTest, ProbesOnlyMatchingPorts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProbeSelectionTest,
     ::testing::Values(
-        ProbeCase{"PhoneUsbPortWithoutModem", platform::DeviceRole::SerialPort, "TAVO Mobile USB Port", "x", 1, false},
-        ProbeCase{"PhoneUsbModem", platform::DeviceRole::Modem, "TAVO Mobile USB Modem", "x", 1, true},
+        ProbeCase{"PhoneUsbPortWithoutModem", platform::DeviceRole::SerialPort,
+                  "TAVO Mobile USB Port", "x", 1, false},
+        ProbeCase{"PhoneUsbModem", platform::DeviceRole::Modem, "TAVO Mobile USB Modem", "x", 1,
+                  true},
         ProbeCase{"CdmaUsbModem", platform::DeviceRole::Modem, "Tavo CDMA USB Modem", "x", 1, true},
         ProbeCase{"OtherUsbModem", platform::DeviceRole::Modem, "Acme USB Modem", "x", 1, false},
-        ProbeCase{"UsbModemOnBluetoothSearch", platform::DeviceRole::Modem, "TAVO Mobile USB Modem", "x", 2, false},
-        ProbeCase{"InfraredModem", platform::DeviceRole::Modem, "Standard Modem over IR link", "x", 3, true},
-        ProbeCase{"InfraredOnUsbSearch", platform::DeviceRole::Modem, "Standard Modem over IR link", "x", 1, false},
-        ProbeCase{"BluetoothSerialPort", platform::DeviceRole::SerialPort, "Standard Serial over Bluetooth link",
-                  "Bluetooth Serial Port", 2, true},
-        ProbeCase{"BluetoothNameOnly", platform::DeviceRole::SerialPort, "Bluetooth Thing", "Other", 2, false}),
+        ProbeCase{"UsbModemOnBluetoothSearch", platform::DeviceRole::Modem, "TAVO Mobile USB Modem",
+                  "x", 2, false},
+        ProbeCase{"InfraredModem", platform::DeviceRole::Modem, "Standard Modem over IR link", "x",
+                  3, true},
+        ProbeCase{"InfraredOnUsbSearch", platform::DeviceRole::Modem, "Standard Modem over IR link",
+                  "x", 1, false},
+        ProbeCase{"BluetoothSerialPort", platform::DeviceRole::SerialPort,
+                  "Standard Serial over Bluetooth link", "Bluetooth Serial Port", 2, true},
+        ProbeCase{"BluetoothNameOnly", platform::DeviceRole::SerialPort, "Bluetooth Thing", "Other",
+                  2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A Toshiba stack's port is taken as a Bluetooth port only when no other
@@ -312,17 +347,21 @@ TEST_P(ToshibaPortTest, IsFixedUpOnlyWithoutOtherBluetoothPorts) {
   test::PhoneProcess phone({"--imei", "356938035643809"});
   ASSERT_TRUE(phone.ready());
   const std::string path = platform::resolvePortName(phone.portName()).value_or("");
-  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::SerialPort, path, "Toshiba BT Port", "toshiba bt port", "BT"}));
-  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::UsbDevice, "radio", "", "Generic Bluetooth Radio", "USB"}));
+  ASSERT_TRUE(platform::plugVirtualDevice(
+      {platform::DeviceRole::SerialPort, path, "Toshiba BT Port", "toshiba bt port", "BT"}));
+  ASSERT_TRUE(platform::plugVirtualDevice(
+      {platform::DeviceRole::UsbDevice, "radio", "", "Generic Bluetooth Radio", "USB"}));
   reg::writeString(Hive::CurrentUser,
-                   "Software\\Toshiba\\BluetoothStack\\V1.0\\SDDB\\COMMInfo\\" + std::to_string(phone.portNumber()),
+                   "Software\\Toshiba\\BluetoothStack\\V1.0\\SDDB\\COMMInfo\\" +
+                       std::to_string(phone.portNumber()),
                    "AppName", "BluetoothSettings");
   test::RecordingLine refusing("\r\nERROR\r\n", 3);
   ASSERT_TRUE(refusing.ready());
   if (otherStackPort) {
     const std::string other = platform::resolvePortName(refusing.portName()).value_or("");
-    ASSERT_TRUE(platform::plugVirtualDevice(
-        {platform::DeviceRole::SerialPort, other, "Standard Serial over Bluetooth link", "Bluetooth Serial Port", "BT"}));
+    ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::SerialPort, other,
+                                             "Standard Serial over Bluetooth link",
+                                             "Bluetooth Serial Port", "BT"}));
   }
   auto s = search(CONN_KIND_BLUETOOTH);
   if (otherStackPort) {
@@ -330,18 +369,21 @@ TEST_P(ToshibaPortTest, IsFixedUpOnlyWithoutOtherBluetoothPorts) {
     EXPECT_TRUE(s.records.empty());
   } else {
     EXPECT_EQ(s.outcome.result, 1);
-    EXPECT_EQ(s.records, (std::vector<Found>{{0, "Bluetooth", phone.portName(), "", "TAVO M100", "356938035643809"}}));
+    EXPECT_EQ(s.records, (std::vector<Found>{{0, "Bluetooth", phone.portName(), "", "TAVO M100",
+                                              "356938035643809"}}));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ToshibaPortTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "WithOtherStackPort" : "Alone"; });
+INSTANTIATE_TEST_SUITE_P(Cases, ToshibaPortTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "WithOtherStackPort" : "Alone";
+});
 
 TEST_F(SearchTest, InfraredSearchProbesButFindsNothing) {
   test::PhoneProcess phone;
   ASSERT_TRUE(phone.ready());
   const std::string path = platform::resolvePortName(phone.portName()).value_or("");
-  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::Modem, path, "Standard Modem over IR link", "IR", "IR"}));
+  ASSERT_TRUE(platform::plugVirtualDevice(
+      {platform::DeviceRole::Modem, path, "Standard Modem over IR link", "IR", "IR"}));
   auto s = search(CONN_KIND_IRDA);
   EXPECT_EQ(s.outcome.result, 2);
   EXPECT_TRUE(s.records.empty());
@@ -383,11 +425,13 @@ TEST_F(SearchTest, ScanErrorsEndTheSearchInAnOrderlyWay) {
 TEST_F(SearchTest, MusicManagerListsAnsweringUsbPortsAndBluetoothPorts) {
   LinkedPhone usb({"--link", "usb"}, 2);
   ASSERT_TRUE(usb.ready());
-  EXPECT_EQ(ListMusicManagerPorts(CONN_KIND_USB), (std::vector<std::string>{usb.com(0), usb.com(1)}));
+  EXPECT_EQ(ListMusicManagerPorts(CONN_KIND_USB),
+            (std::vector<std::string>{usb.com(0), usb.com(1)}));
   EXPECT_TRUE(ListMusicManagerPorts(CONN_KIND_BLUETOOTH).empty());
   LinkedPhone bluetooth({"--link", "bluetooth"}, 1);
   ASSERT_TRUE(bluetooth.ready());
-  EXPECT_EQ(ListMusicManagerPorts(CONN_KIND_BLUETOOTH), (std::vector<std::string>{bluetooth.com(0)}));
+  EXPECT_EQ(ListMusicManagerPorts(CONN_KIND_BLUETOOTH),
+            (std::vector<std::string>{bluetooth.com(0)}));
 }
 
 // Which plugged-in phone ports the music manager lists: USB ports only when
@@ -402,39 +446,47 @@ struct MusicPortCase {
   bool listed;
 };
 
-class MusicManagerPortTest : public test::HomeTest, public ::testing::WithParamInterface<MusicPortCase> {};
+class MusicManagerPortTest : public test::HomeTest,
+                             public ::testing::WithParamInterface<MusicPortCase> {};
 
 TEST_P(MusicManagerPortTest, ListsOnlyUsablePorts) {
   const MusicPortCase& c = GetParam();
   test::PhoneProcess phone;
   ASSERT_TRUE(phone.ready());
   const std::string path = platform::resolvePortName(phone.portName()).value_or("");
-  ASSERT_TRUE(platform::plugVirtualDevice({c.role, path, c.friendlyName, c.description, "USB 1-1"}));
-  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::UsbDevice, "radio", "", "Generic Bluetooth Radio", "USB"}));
+  ASSERT_TRUE(
+      platform::plugVirtualDevice({c.role, path, c.friendlyName, c.description, "USB 1-1"}));
+  ASSERT_TRUE(platform::plugVirtualDevice(
+      {platform::DeviceRole::UsbDevice, "radio", "", "Generic Bluetooth Radio", "USB"}));
   EXPECT_EQ(ListMusicManagerPorts(c.kind),
             c.listed ? std::vector<std::string>{phone.portName()} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MusicManagerPortTest,
-    ::testing::Values(
-        MusicPortCase{"ObexPort", platform::DeviceRole::SerialPort, "Acme USB WMC OBEX Interface", "x", 1, true},
-        MusicPortCase{"PhoneModem", platform::DeviceRole::Modem, "Tavo CDMA USB Modem", "x", 1, true},
-        MusicPortCase{"DataModemOfAnotherMaker", platform::DeviceRole::Modem, "Acme USB WMC Data Modem", "x", 1, false},
-        MusicPortCase{"PhoneUsbPortWithoutModem", platform::DeviceRole::SerialPort, "TAVO Mobile USB Port", "x", 1,
-                      false},
-        MusicPortCase{"ObexPortOnBluetooth", platform::DeviceRole::SerialPort, "Acme USB WMC OBEX Interface", "x", 2,
-                      false},
-        MusicPortCase{"BluetoothNameOnly", platform::DeviceRole::SerialPort, "Bluetooth Thing", "Other", 2, false}),
+    ::testing::Values(MusicPortCase{"ObexPort", platform::DeviceRole::SerialPort,
+                                    "Acme USB WMC OBEX Interface", "x", 1, true},
+                      MusicPortCase{"PhoneModem", platform::DeviceRole::Modem,
+                                    "Tavo CDMA USB Modem", "x", 1, true},
+                      MusicPortCase{"DataModemOfAnotherMaker", platform::DeviceRole::Modem,
+                                    "Acme USB WMC Data Modem", "x", 1, false},
+                      MusicPortCase{"PhoneUsbPortWithoutModem", platform::DeviceRole::SerialPort,
+                                    "TAVO Mobile USB Port", "x", 1, false},
+                      MusicPortCase{"ObexPortOnBluetooth", platform::DeviceRole::SerialPort,
+                                    "Acme USB WMC OBEX Interface", "x", 2, false},
+                      MusicPortCase{"BluetoothNameOnly", platform::DeviceRole::SerialPort,
+                                    "Bluetooth Thing", "Other", 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchTest, MusicManagerListsBluetoothPortsWithoutProbing) {
   test::RecordingLine line("\r\nTAVO M100\r\nOK\r\n", 3);
   ASSERT_TRUE(line.ready());
   const std::string path = platform::resolvePortName(line.portName()).value_or("");
+  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::SerialPort, path,
+                                           "Standard Serial over Bluetooth link",
+                                           "Bluetooth Serial Port", "BT"}));
   ASSERT_TRUE(platform::plugVirtualDevice(
-      {platform::DeviceRole::SerialPort, path, "Standard Serial over Bluetooth link", "Bluetooth Serial Port", "BT"}));
-  ASSERT_TRUE(platform::plugVirtualDevice({platform::DeviceRole::UsbDevice, "radio", "", "Generic Bluetooth Radio", "USB"}));
+      {platform::DeviceRole::UsbDevice, "radio", "", "Generic Bluetooth Radio", "USB"}));
   EXPECT_EQ(ListMusicManagerPorts(CONN_KIND_BLUETOOTH), std::vector<std::string>{line.portName()});
   EXPECT_TRUE(line.commands().empty());
 }
@@ -448,8 +500,8 @@ TEST_F(SearchTest, SilentPortDoesNotHideTheAnsweringPhone) {
   ASSERT_TRUE(answering.ready());
   auto s = search(CONN_KIND_USB);
   EXPECT_EQ(s.outcome.result, 1);
-  EXPECT_EQ(s.records,
-            (std::vector<Found>{{0, "USB", answering.com(1), answering.com(0), "TAVO M100", "222222222222222"}}));
+  EXPECT_EQ(s.records, (std::vector<Found>{{0, "USB", answering.com(1), answering.com(0),
+                                            "TAVO M100", "222222222222222"}}));
 }
 
 }  // namespace

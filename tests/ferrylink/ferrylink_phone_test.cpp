@@ -398,9 +398,9 @@ TEST_F(FerrylinkPhoneTest, ASentSongIsRegisteredWithItsTagsOnlyAtTheSizeThatWasS
   ASSERT_EQ(Fery_SendToPhone(list.c_str(), internal().c_str(), 0, 0), 1);
   fs::path mirror = mirrorRoot() / "Sounds" / "sent.mp3";
   uint64_t size = fs::file_size(pc / "sent.mp3");
-  EXPECT_EQ(Fery_AddSoundFileArray(mirror.c_str(), "Title", "Artist", "Album", "Genre", 1234,
-                                   size + 1),
-            0);
+  EXPECT_EQ(
+      Fery_AddSoundFileArray(mirror.c_str(), "Title", "Artist", "Album", "Genre", 1234, size + 1),
+      0);
   EXPECT_EQ(fs::file_size(mirror), size);
   ASSERT_EQ(Fery_AddSoundFileArray(mirror.c_str(), "Title", "Artist", "Album", "Genre", 1234, size),
             1);

@@ -37,7 +37,8 @@ class OrinPhoneToolTest : public orin::test::PhoneStoreTest {
 
   // The launcher's check of the recorded phone, through the installed LinkCore.
   int32_t checkRecordedPhone() {
-    void* module = orin::platform::LoadLibrary((home().path() / "Common" / "LinkCore.dll").string());
+    void* module =
+        orin::platform::LoadLibrary((home().path() / "Common" / "LinkCore.dll").string());
     if (!module) return -100;
     auto check = reinterpret_cast<PFN_Conn_RecordArg>(
         orin::platform::GetProcAddress(module, "Conn_IsEnableConnected"));

@@ -22,8 +22,8 @@ inline const std::string& scratchFolder() {
 // Writes the bytes to NAME in the scratch folder; its path.
 inline std::string writeScratch(const char* name, const uint8_t* bytes, size_t size) {
   const std::string path = scratchFolder() + "/" + name;
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes),
-                                                               static_cast<std::streamsize>(size));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
   return path;
 }
 

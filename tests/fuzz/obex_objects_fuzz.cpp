@@ -15,7 +15,8 @@ bool sameListing(const std::vector<ListingEntry>& a, const std::vector<ListingEn
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     // A folder's size means nothing and is not written back.
-    if (a[i].name != b[i].name || a[i].folder != b[i].folder || (!a[i].folder && a[i].size != b[i].size))
+    if (a[i].name != b[i].name || a[i].folder != b[i].folder ||
+        (!a[i].folder && a[i].size != b[i].size))
       return false;
   return true;
 }
@@ -24,8 +25,8 @@ bool sameIndex(const std::vector<IndexEntry>& a, const std::vector<IndexEntry>& 
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i].memory != b[i].memory || a[i].path != b[i].path || a[i].size != b[i].size ||
-        a[i].durationMs != b[i].durationMs || a[i].title != b[i].title || a[i].artist != b[i].artist ||
-        a[i].album != b[i].album || a[i].genre != b[i].genre)
+        a[i].durationMs != b[i].durationMs || a[i].title != b[i].title ||
+        a[i].artist != b[i].artist || a[i].album != b[i].album || a[i].genre != b[i].genre)
       return false;
   return true;
 }
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (const auto capability = parseCapability(text)) {
       const auto again = parseCapability(writeCapability(*capability));
       FUZZ_CHECK(again && again->memories.size() == capability->memories.size());
-      FUZZ_CHECK(again->playlistMax == capability->playlistMax && again->mediaIndex == capability->mediaIndex);
+      FUZZ_CHECK(again->playlistMax == capability->playlistMax &&
+                 again->mediaIndex == capability->mediaIndex);
     }
   } else {
     if (const auto index = parseMediaIndex(text)) {

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FUZZ_CHECK(std::equal(again.begin(), again.end(), data));
   for (const Header& header : packet->headers) {
     if ((header.id & 0xC0) != 0x00) continue;  // only the UTF-16 kind
-    if (const auto text = header.asText()) FUZZ_CHECK(utf8ToUtf16be(*text).size() <= header.data.size() + 2);
+    if (const auto text = header.asText())
+      FUZZ_CHECK(utf8ToUtf16be(*text).size() <= header.data.size() + 2);
   }
   return 0;
 }

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   dropUnsafeEntries(entries);
   for (const PlaylistEntry& entry : entries) {
     FUZZ_CHECK(entry.path.size() <= kMaxEntryPathBytes);
-    FUZZ_CHECK(safeRelativePath(entry.path).has_value() || safeRelativePath(entry.path, true).has_value());
+    FUZZ_CHECK(safeRelativePath(entry.path).has_value() ||
+               safeRelativePath(entry.path, true).has_value());
   }
   return 0;
 }

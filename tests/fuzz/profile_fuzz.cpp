@@ -16,13 +16,19 @@ namespace {
 bool usableName(std::string_view name) {
   if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
   for (char c : name)
-    if (c == '\n' || c == '\r' || c == '[' || c == ']' || c == '=' || c == ';' || c == '\0' || c == '\t') return false;
+    if (c == '\n' || c == '\r' || c == '[' || c == ']' || c == '=' || c == ';' || c == '\0' ||
+        c == '\t')
+      return false;
   return true;
 }
 
 bool usableValue(std::string_view value) {
-  if (!value.empty() && (value.front() == ' ' || value.back() == ' ' || value.front() == '\t' || value.back() == '\t')) return false;
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) return false;
+  if (!value.empty() && (value.front() == ' ' || value.back() == ' ' || value.front() == '\t' ||
+                         value.back() == '\t'))
+    return false;
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    return false;
   for (char c : value)
     if (c == '\n' || c == '\r' || c == '\0') return false;
   return true;

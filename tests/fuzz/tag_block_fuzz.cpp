@@ -23,10 +23,11 @@ std::optional<std::string> text(const char* value) {
 
 std::optional<Fields> read(const std::string& path) {
   TagsmithTagBlock block{};
-  if (ReadTagA(path.c_str(), TAGSMITH_KIND_MP3, &block, 0, TAGSMITH_ID3V1 | TAGSMITH_ID3V2, 0) != TAGSMITH_OK)
+  if (ReadTagA(path.c_str(), TAGSMITH_KIND_MP3, &block, 0, TAGSMITH_ID3V1 | TAGSMITH_ID3V2, 0) !=
+      TAGSMITH_OK)
     return std::nullopt;
-  return Fields{text(block.title), text(block.artist), text(block.album), text(block.genre),
-                text(block.comment), block.track, block.year};
+  return Fields{text(block.title),   text(block.artist), text(block.album), text(block.genre),
+                text(block.comment), block.track,        block.year};
 }
 
 }  // namespace
@@ -50,9 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   block.comment = first->comment ? first->comment->c_str() : nullptr;
   block.track = first->track;
   block.year = first->year;
-  if (WriteTagA(path.c_str(), TAGSMITH_KIND_MP3, &block, 0, TAGSMITH_ID3V2, 0) != TAGSMITH_OK) return 0;
+  if (WriteTagA(path.c_str(), TAGSMITH_KIND_MP3, &block, 0, TAGSMITH_ID3V2, 0) != TAGSMITH_OK)
+    return 0;
   const auto second = read(path);
   FUZZ_CHECK(second.has_value());
-  FUZZ_CHECK(second->title == first->title && second->artist == first->artist && second->album == first->album);
+  FUZZ_CHECK(second->title == first->title && second->artist == first->artist &&
+             second->album == first->album);
   return 0;
 }

@@ -28,7 +28,8 @@ class KilledClientTest : public orin::test::PhoneStoreTest,
                          public ::testing::WithParamInterface<Case> {
  protected:
   std::vector<std::string> tool(std::vector<std::string> args) const {
-    std::vector<std::string> argv = {program("orin-phone"), "--port", "COM" + std::to_string(port_)};
+    std::vector<std::string> argv = {program("orin-phone"), "--port",
+                                     "COM" + std::to_string(port_)};
     if (GetParam().bluetooth) argv.push_back("--bluetooth");
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;

@@ -1,9 +1,9 @@
 // orin-phone against a standard OBEX FTP server that has no capability
 // object: obexftpd on a local TCP port, bridged to a pseudo-terminal that
 // carries a COM name.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -52,8 +52,10 @@ class Bridge {
     for (ssize_t done = 0; done < n;) {
       ssize_t put = write(to, buffer + done, static_cast<size_t>(n - done));
       if (put < 0 && errno != EAGAIN) return false;
-      if (put <= 0) poll(nullptr, 0, 1);
-      else done += put;
+      if (put <= 0)
+        poll(nullptr, 0, 1);
+      else
+        done += put;
     }
     return true;
   }
@@ -112,8 +114,8 @@ TEST_F(StandardServerTest, OrinPhoneStartsWithoutACapabilityObject) {
   fs::create_directories(served / "Sounds");
   std::ofstream(served / "Sounds" / "song.mp3") << "song";
   PortTurn turn;
-  orin::test::ChildProcess server({"/usr/bin/obexftpd", "-c", served.string(), "-n",
-                                   std::to_string(kObexTcpPort)});
+  orin::test::ChildProcess server(
+      {"/usr/bin/obexftpd", "-c", served.string(), "-n", std::to_string(kObexTcpPort)});
   int serverSide = connectLocal(kObexTcpPort);
   ASSERT_GE(serverSide, 0) << "obexftpd does not listen";
   Bridge bridge(serverSide, pcSide->masterFd());

@@ -36,8 +36,9 @@ std::vector<std::string> startPhone(std::unique_ptr<ChildProcess>& phone,
 
 // Runs a shell command line in `dir`; its exit code, output in *output.
 int runIn(const fs::path& dir, const std::string& command, std::string* output) {
-  return orin::test::runProgram({"/bin/sh", "-c", "cd '" + dir.string() + "' && " + command + " 2>&1"},
-                                output, std::chrono::seconds(60));
+  return orin::test::runProgram(
+      {"/bin/sh", "-c", "cd '" + dir.string() + "' && " + command + " 2>&1"}, output,
+      std::chrono::seconds(60));
 }
 
 struct Personality {
@@ -101,7 +102,8 @@ TEST_P(ToolsTest, GammuIdentifiesThePhone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ToolsTest,
-                         ::testing::Values(Personality{"usb", 2, 1}, Personality{"bluetooth", 1, 0}),
+                         ::testing::Values(Personality{"usb", 2, 1},
+                                           Personality{"bluetooth", 1, 0}),
                          [](const auto& info) { return std::string(info.param.link); });
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(LauncherDialogTest, StartUpCheckFollowsConnStart) {
   const Case cases[] = {
       {std::nullopt, "USB", 2, "0", ""},  // first use: written as 0, phone ready
       {"2", "USB", 2, "0", ""},
-      {"0", "usb", 3, "0", ""},           // "usb" in lower case is another link
+      {"0", "usb", 3, "0", ""},  // "usb" in lower case is another link
       {"0", "Bluetooth", 3, "0", ""},
       {"1", "USB", 1, "1", "-SECURITY\n"},  // check at every connection
   };
@@ -154,7 +154,8 @@ TEST_F(LauncherDialogTest, StateChangesRebuildTheMenusWithoutKeepingTheOldOnes) 
   const auto menus = [&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const auto all = launcher->findChildren<QMenu*>();
-    return std::count_if(all.begin(), all.end(), [](QMenu* menu) { return !menu->title().isEmpty(); });
+    return std::count_if(all.begin(), all.end(),
+                         [](QMenu* menu) { return !menu->title().isEmpty(); });
   };
   const auto before = menus();
   for (const char* message : {"4025", "4024", "4026", "4024"}) {
@@ -164,7 +165,8 @@ TEST_F(LauncherDialogTest, StateChangesRebuildTheMenusWithoutKeepingTheOldOnes) 
               }),
               0);
   }
-  EXPECT_TRUE(pumpUntil([&] { return menus() == before; })) << menus() << " menus, " << before << " before";
+  EXPECT_TRUE(pumpUntil([&] { return menus() == before; }))
+      << menus() << " menus, " << before << " before";
 }
 
 // --- running tools and launching ---------------------------------------------
@@ -182,9 +184,11 @@ TEST_F(LauncherDialogTest, RunningToolsAreFoundByTheirProgramsAndMutexes) {
   EXPECT_TRUE(suiteProcessRunning());
 
   // The Mobiledesk program counts by the mutex of the window it shows.
-  const auto mobiledesk = registerTool("Mobiledesk", "ContactProcName", "OrinMobiledesk.exe -contact");
+  const auto mobiledesk =
+      registerTool("Mobiledesk", "ContactProcName", "OrinMobiledesk.exe -contact");
   auto desk = runCopy(kSleep, mobiledesk / "OrinMobiledesk.exe", {"60"});
-  ASSERT_TRUE(pumpUntil([&] { return IsProcessRunning((mobiledesk / "OrinMobiledesk.exe").string()); }));
+  ASSERT_TRUE(
+      pumpUntil([&] { return IsProcessRunning((mobiledesk / "OrinMobiledesk.exe").string()); }));
   running->stop();
   EXPECT_EQ(findOtherToolRunning(true).number, kNoTool) << "no mutex: the check goes on";
   orin::platform::ErrorCode error = 0;
@@ -198,8 +202,8 @@ TEST_F(LauncherDialogTest, AnotherRunningToolIsNamedOrTheRequestedOneComesForwar
   registerTool("Mirrorsync", "ConfigProcName", "Syncora -SC");
   writeRecorder(mirrorsync / "Syncora");
   // Syncwell runs with a window, played by orin-winmsg.
-  auto syncwell = runCopy(orin::test::program("orin-winmsg"), mirrorsync / "Syncwell",
-                          {"listen", "Syncwell"});
+  auto syncwell =
+      runCopy(orin::test::program("orin-winmsg"), mirrorsync / "Syncwell", {"listen", "Syncwell"});
   ASSERT_TRUE(pumpUntil([] { return orin::platform::findWindow("Syncwell"); }));
   registerPhone("COM77");
   auto launcher = openLauncher(true);
@@ -229,7 +233,8 @@ TEST_F(LauncherDialogTest, ToolsStartWithTheirParametersOrSayTheyAreMissing) {
   launcher->m_bPhoneConnected = 1;
 
   launcher->OnCommand(kCmdVibo);
-  EXPECT_TRUE(pumpUntil([&] { return calls(vibo / "Vibo") == "-music\n"; })) << calls(vibo / "Vibo");
+  EXPECT_TRUE(pumpUntil([&] { return calls(vibo / "Vibo") == "-music\n"; }))
+      << calls(vibo / "Vibo");
   launcher->OnCommand(kCmdPictor);
   EXPECT_TRUE(pumpUntil([&] { return calls(pictor / "Pictor") == "\n"; }));
 

@@ -59,7 +59,8 @@ class LauncherTest : public HomeTest {
     const auto folder = base_ / folderKey;
     std::filesystem::create_directories(folder);
     const std::string key = std::string(common::kSuiteKey) + "\\" + folderKey;
-    platform::registry::writeString(platform::Hive::LocalMachine, key, "ProductDir", folder.string());
+    platform::registry::writeString(platform::Hive::LocalMachine, key, "ProductDir",
+                                    folder.string());
     platform::registry::writeString(platform::Hive::LocalMachine, key, valueName, value);
     return folder;
   }
@@ -94,7 +95,8 @@ class LauncherTest : public HomeTest {
     EXPECT_TRUE(line) << "the virtual phone did not plug in";
     if (line && port) *port = line->substr(0, line->find(' '));
     // The other ports of the phone follow its first.
-    for (auto next = phone->readLine(std::chrono::milliseconds(500)); next && next->rfind("COM", 0) == 0;
+    for (auto next = phone->readLine(std::chrono::milliseconds(500));
+         next && next->rfind("COM", 0) == 0;
          next = phone->readLine(std::chrono::milliseconds(500))) {
     }
     return phone;
@@ -102,9 +104,12 @@ class LauncherTest : public HomeTest {
 
   // The connection record of the default virtual phone on the port.
   void registerPhone(const std::string& port, const std::string& device = "USB") const {
-    for (const auto& [key, value] : std::vector<std::pair<const char*, std::string>>{
-             {"CONN_TRANS", "11"}, {"CONN_PHONE", "TAVO M100"}, {"CONN_DEVICE", device},
-             {"CONN_PORT", port}, {"CONN_IMEI", "356938035643809"}})
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, std::string>>{{"CONN_TRANS", "11"},
+                                                          {"CONN_PHONE", "TAVO M100"},
+                                                          {"CONN_DEVICE", device},
+                                                          {"CONN_PORT", port},
+                                                          {"CONN_IMEI", "356938035643809"}})
       platform::profile::writeString(connInfo(), "CONNINFO", key, value);
   }
 

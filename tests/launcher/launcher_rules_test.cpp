@@ -6,8 +6,8 @@
 
 #include "hub_icons.h"
 #include "hubmate_app.h"
-#include "qt_app.h"
 #include "orin/platform/profile.h"
+#include "qt_app.h"
 #include "suite_config.h"
 #include "test_home.h"
 #include "tool_catalogue.h"

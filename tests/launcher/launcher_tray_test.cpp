@@ -106,8 +106,9 @@ TEST_F(LauncherTrayTest, ScreenshotsInALightAndADarkPalette) {
   ChildProcess trayer({trayerProgram, "--edge", "top", "--align", "right"});
   ASSERT_TRUE(pumpUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
   registerPhone("COM77");
-  for (const auto& [name, palette] : {std::pair<const char*, QPalette>{"light", orin::test::lightDesktopPalette()},
-                                      std::pair<const char*, QPalette>{"dark", orin::test::darkDesktopPalette()}}) {
+  for (const auto& [name, palette] :
+       {std::pair<const char*, QPalette>{"light", orin::test::lightDesktopPalette()},
+        std::pair<const char*, QPalette>{"dark", orin::test::darkDesktopPalette()}}) {
     QApplication::setPalette(palette);
     auto launcher = openLauncher(true);
     launcher->sendMessage(WM_CHANGE_USB);

@@ -31,9 +31,12 @@ class MailbridgeLibraryTest : public HomeTest {
     setenv("XDG_CONFIG_HOME", home().file("config").c_str(), 1);
     module_ = platform::LoadLibrary(binDir() + "/Mailbridge.dll");
     EXPECT_NE(module_, nullptr);
-    initialize_ = reinterpret_cast<PFN_Mailbridge_Initialize>(platform::GetProcAddress(module_, "Initialize"));
-    setProfile_ = reinterpret_cast<PFN_Mailbridge_SetProfile>(platform::GetProcAddress(module_, "SetProfile"));
-    terminate_ = reinterpret_cast<PFN_Mailbridge_Terminate>(platform::GetProcAddress(module_, "Terminate"));
+    initialize_ = reinterpret_cast<PFN_Mailbridge_Initialize>(
+        platform::GetProcAddress(module_, "Initialize"));
+    setProfile_ = reinterpret_cast<PFN_Mailbridge_SetProfile>(
+        platform::GetProcAddress(module_, "SetProfile"));
+    terminate_ =
+        reinterpret_cast<PFN_Mailbridge_Terminate>(platform::GetProcAddress(module_, "Terminate"));
   }
   ~MailbridgeLibraryTest() override {
     if (module_) platform::FreeLibrary(module_);
@@ -102,9 +105,10 @@ TEST_F(MailbridgeLibraryTest, NoStoreIsToldAndRefused) {
 
 TEST_F(MailbridgeLibraryTest, TheSyncConfigurationCallsTheConnector) {
   writeSourceFiles(home().file("config/evolution/sources"));
-  platform::registry::writeString(platform::Hive::CurrentUser,
-                                  "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                                  "AppData", home().file("AppData"));
+  platform::registry::writeString(
+      platform::Hive::CurrentUser,
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "AppData",
+      home().file("AppData"));
   const syncora::SyncLang lang(binDir() + "/Sync_lang.opt");
   syncora::CSyncoraDlg dialog(lang, "35001", binDir());
   whenShown([](QWidget* chooser) { pick(chooser, "Family"); });

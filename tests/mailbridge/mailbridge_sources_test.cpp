@@ -26,7 +26,8 @@ QCoreApplication& coreApp() {
 
 // A bus connection that never reaches a bus.
 QDBusConnection noBus(const std::string& home) {
-  return QDBusConnection::connectToBus(QString::fromStdString("unix:path=" + home + "/no-bus"), "no-bus");
+  return QDBusConnection::connectToBus(QString::fromStdString("unix:path=" + home + "/no-bus"),
+                                       "no-bus");
 }
 
 std::vector<std::string> names(const std::vector<PimSource>& sources) {
@@ -39,7 +40,8 @@ using Names = std::vector<std::string>;
 
 TEST(KeyFileTest, GroupsKeysEscapesAndTranslations) {
   const KeyFile file = parseKeyFile(
-      "# comment\n[Data Source]\nDisplayName = My\\sbook\\\\x \nDisplayName[fr]=Livre\nbroken line\n"
+      "# comment\n[Data Source]\nDisplayName = My\\sbook\\\\x \nDisplayName[fr]=Livre\nbroken "
+      "line\n"
       "[Address Book]\r\nBackendName=local\r\n");
   EXPECT_EQ(file.at("Data Source").at("DisplayName"), "My book\\x");
   EXPECT_EQ(file.at("Data Source").size(), 1u);
@@ -87,13 +89,14 @@ TEST_F(MailbridgeSourcesTest, RealRegistryOnAPrivateBus) {
   const std::string h = home().path().string();
   // The services the bus starts inherit its error output; it goes nowhere, so
   // that no service outliving the bus holds the test runner's pipe open.
-  ChildProcess daemon({"/bin/sh", "-c", "exec \"$@\" 2>/dev/null", "sh", "/usr/bin/env", "HOME=" + h,
-                       "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
-                       "XDG_CACHE_HOME=" + h + "/cache", "dbus-daemon", "--session", "--nofork",
-                       "--print-address=1"});
+  ChildProcess daemon({"/bin/sh", "-c", "exec \"$@\" 2>/dev/null", "sh", "/usr/bin/env",
+                       "HOME=" + h, "XDG_CONFIG_HOME=" + h + "/config",
+                       "XDG_DATA_HOME=" + h + "/data", "XDG_CACHE_HOME=" + h + "/cache",
+                       "dbus-daemon", "--session", "--nofork", "--print-address=1"});
   auto address = daemon.readLine(std::chrono::seconds(30));
   ASSERT_TRUE(address) << "dbus-daemon did not start";
-  QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(*address), "private-session");
+  QDBusConnection bus =
+      QDBusConnection::connectToBus(QString::fromStdString(*address), "private-session");
   ASSERT_TRUE(bus.isConnected());
 
   const auto entries = sourcesFromRegistry(bus);
@@ -111,7 +114,8 @@ TEST_F(MailbridgeSourcesTest, RealRegistryOnAPrivateBus) {
   // A disabled source is not offered.
   for (const auto& calendar : sourcesOfKind(*entries, 1)) EXPECT_NE(calendar.uid, "9e8d7c-old");
   const auto memos = sourcesOfKind(*entries, 3);
-  EXPECT_TRUE(std::any_of(memos.begin(), memos.end(), [](const PimSource& s) { return s.uid == "5c4b3a-notes"; }));
+  EXPECT_TRUE(std::any_of(memos.begin(), memos.end(),
+                          [](const PimSource& s) { return s.uid == "5c4b3a-notes"; }));
 
   QDBusConnection::disconnectFromBus("private-session");
   daemon.stop();

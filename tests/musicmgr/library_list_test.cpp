@@ -1,8 +1,8 @@
 // The library list on a real vibo.db: order, naming, renaming, deleting,
 // the phone's items while connected and disconnected.
+#include "library/library_list.h"
 #include "app/database_setup.h"
 #include "commands/command_ids.h"
-#include "library/library_list.h"
 #include "orin/common/win_messages.h"
 #include "vibo_fixture.h"
 
@@ -72,8 +72,9 @@ TEST_F(LibraryListTest, OrderWithoutAndWithAPhone) {
   EXPECT_TRUE(list->AddPhoneLibraries());
   list->InsertPlaylist("Favourites");
   ASSERT_EQ(list->NewCategory(false), 1);
-  EXPECT_EQ(texts(*list), (QStringList{"Music Library", "Latest Songs", "Road Trip", "Jazz", "NONAME000",
-                                       "Phone  [KX-900]", "Phone Memory", "Memory Card", "Favourites"}));
+  EXPECT_EQ(texts(*list),
+            (QStringList{"Music Library", "Latest Songs", "Road Trip", "Jazz", "NONAME000",
+                         "Phone  [KX-900]", "Phone Memory", "Memory Card", "Favourites"}));
   EXPECT_EQ(list->libName(), "Phone Memory");  // the internal memory is selected
   EXPECT_EQ(loads_.back(), "Phone Memory|phone");
   EXPECT_EQ(list->record(8)->isPlaylist, 1);
@@ -115,12 +116,12 @@ TEST_F(LibraryListTest, RenameRules) {
     bool phoneError;
     bool sameError;
   } cases[] = {
-      {"Road Trip", 1, false, false},      // the same text: nothing to do
-      {" ", 0, false, false},              // empty after trimming
-      {"Jazz", 0, false, true},            // another category's name
-      {"Music Library", 0, false, true},   // the main library's
-      {"Phone Memory", 0, true, false},    // a phone name while connected
-      {"Favourites", 1, false, false},     // a playlist's name is free for a category
+      {"Road Trip", 1, false, false},     // the same text: nothing to do
+      {" ", 0, false, false},             // empty after trimming
+      {"Jazz", 0, false, true},           // another category's name
+      {"Music Library", 0, false, true},  // the main library's
+      {"Phone Memory", 0, true, false},   // a phone name while connected
+      {"Favourites", 1, false, false},    // a playlist's name is free for a category
       {"  Long Drive \t", 1, false, false},
   };
   QString current = "Road Trip";
@@ -195,7 +196,8 @@ TEST_F(LibraryListTest, DeleteAsksThenSelectsTheItemAbove) {
   const int rebuilds = menuRebuilds_;
   common::MessageBoxHook::setNextAnswer(common::IDYES);
   list->DeleteCategory();
-  EXPECT_EQ(texts(*list), (QStringList{"Music Library", "Latest Songs", "Road Trip", "Phone  [Not connected]"}));
+  EXPECT_EQ(texts(*list),
+            (QStringList{"Music Library", "Latest Songs", "Road Trip", "Phone  [Not connected]"}));
   EXPECT_EQ(list->selectedIndex(), 2);
   EXPECT_EQ(loads_.back(), "Road Trip");
   EXPECT_EQ(list->categoryNames(), QStringList{"Road Trip"});
@@ -222,10 +224,10 @@ TEST_F(LibraryListTest, SelectionRules) {
   EXPECT_FALSE(list->OnItemChanging(3));   // the phone node
   EXPECT_FALSE(list->OnItemChanging(17));  // outside the list
   EXPECT_EQ(list->selectedIndex(), 2);
-  list->SelectItem(0, true);               // by program, without reloading
+  list->SelectItem(0, true);  // by program, without reloading
   EXPECT_EQ(list->libName(), "Music Library");
   EXPECT_EQ(loads_, QStringList{"Road Trip"});
-  list->setDropFactor(1);                  // during a drag
+  list->setDropFactor(1);  // during a drag
   EXPECT_TRUE(list->OnItemChanging(2));
   EXPECT_EQ(loads_, QStringList{"Road Trip"});
 }

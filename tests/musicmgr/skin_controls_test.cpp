@@ -23,14 +23,15 @@ TEST(SliderGeometryTest, PositionsAndPixelsFollowTheTrackFormulas) {
   EXPECT_EQ(g.centreOf(337), 346);
   EXPECT_EQ(g.positionAt(9), 0);
   EXPECT_EQ(g.positionAt(346), 337);
-  for (int position : {0, 1, 50, 168, 336, 337}) EXPECT_EQ(g.positionAt(g.centreOf(position)), position);
+  for (int position : {0, 1, 50, 168, 336, 337})
+    EXPECT_EQ(g.positionAt(g.centreOf(position)), position);
 
   const SliderGeometry volume{2, 2, 14, 118, 0, 100};  // free 100
   EXPECT_EQ(volume.centreOf(50), 59);
   EXPECT_EQ(volume.positionAt(60), 51);
   const SliderGeometry truncated{0, 0, 10, 43, 0, 100};  // free 33
-  EXPECT_EQ(truncated.centreOf(50), 5 + 16);              // 16.5 truncated
-  EXPECT_EQ(truncated.positionAt(6), 3);                  // 3.03 truncated
+  EXPECT_EQ(truncated.centreOf(50), 5 + 16);             // 16.5 truncated
+  EXPECT_EQ(truncated.positionAt(6), 3);                 // 3.03 truncated
   // A range or track with no room never divides by zero.
   EXPECT_EQ((SliderGeometry{2, 2, 14, 10, 0, 100}).positionAt(30), 0);
   EXPECT_EQ((SliderGeometry{2, 2, 14, 200, 5, 5}).centreOf(5), 9);
@@ -41,14 +42,17 @@ class SliderTest : public HomeTest {
   SliderTest()
       : app_(qtApp()),
         slider_(musicmgr::IDC_SLIDER_VOLUME, Qt::Horizontal,
-                [this](uint32_t m, uintptr_t w, intptr_t l) { posts_.push_back({m, w, l}); }) {
+                [this](uint32_t m, uintptr_t w, intptr_t l) {
+                  posts_.push_back({m, w, l});
+                }) {
     slider_.resize(118, 20);  // free length 100 for range 0..100
     slider_.SetRange(0, 100);
     slider_.SetPos(50);
   }
   void mouse(QEvent::Type type, int x) {
     QMouseEvent event(type, QPointF(x, 10), slider_.mapToGlobal(QPointF(x, 10)), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(&slider_, &event);
   }
   struct Post {
@@ -76,7 +80,8 @@ TEST_F(SliderTest, PressOnTheThumbKeepsTheGrabOffsetWhileDragging) {
   mouse(QEvent::MouseButtonRelease, 500);
   EXPECT_FALSE(slider_.isMoving());
   EXPECT_FALSE(slider_.isDragging());
-  EXPECT_EQ(posts_, (std::vector<Post>{{musicmgr::WM_SLIDER_RELEASED, musicmgr::IDC_SLIDER_VOLUME, 100}}));
+  EXPECT_EQ(posts_,
+            (std::vector<Post>{{musicmgr::WM_SLIDER_RELEASED, musicmgr::IDC_SLIDER_VOLUME, 100}}));
   EXPECT_NE(debugLog().find("msg : OnMouseMove : m_bOnMoving = TRUE"), std::string::npos);
   EXPECT_NE(debugLog().find("msg : OnLButtonUp : m_bOnMoving = FALSE"), std::string::npos);
 }
@@ -95,7 +100,8 @@ TEST_F(SliderTest, PressAndReleaseWithoutMovingStillPostsThePosition) {
   const int centre = slider_.geometryNow().centreOf(50);
   mouse(QEvent::MouseButtonPress, centre);
   mouse(QEvent::MouseButtonRelease, centre);
-  EXPECT_EQ(posts_, (std::vector<Post>{{musicmgr::WM_SLIDER_RELEASED, musicmgr::IDC_SLIDER_VOLUME, 50}}));
+  EXPECT_EQ(posts_,
+            (std::vector<Post>{{musicmgr::WM_SLIDER_RELEASED, musicmgr::IDC_SLIDER_VOLUME, 50}}));
 }
 
 TEST_F(SliderTest, BlockedOrDisabledSliderIgnoresTheMouse) {

@@ -24,10 +24,11 @@ class ViboTest : public HomeTest {
     setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     qtApp();
     std::filesystem::create_directories(programDir_);
-    std::filesystem::copy_file(std::filesystem::path(sourceDir()) / "lang" / musicmgr::kLanguageFile,
-                               programDir_ / musicmgr::kLanguageFile);
-    common::setProgramLanguage(common::LangText(
-        (programDir_ / musicmgr::kLanguageFile).string(), musicmgr::kLanguageSection));
+    std::filesystem::copy_file(
+        std::filesystem::path(sourceDir()) / "lang" / musicmgr::kLanguageFile,
+        programDir_ / musicmgr::kLanguageFile);
+    common::setProgramLanguage(common::LangText((programDir_ / musicmgr::kLanguageFile).string(),
+                                                musicmgr::kLanguageSection));
     common::MessageBoxHook::reset();
   }
   ~ViboTest() override {
@@ -43,8 +44,8 @@ class ViboTest : public HomeTest {
 
   // The main dialog through its start-up (without the splash's wait).
   musicmgr::COrinMusicSWDlg* openDialog(bool* started = nullptr) {
-    dialog_ = std::make_unique<musicmgr::COrinMusicSWDlg>(settings_,
-                                                          musicmgr::COrinMusicSWDlg::Options{dir(), 0});
+    dialog_ = std::make_unique<musicmgr::COrinMusicSWDlg>(
+        settings_, musicmgr::COrinMusicSWDlg::Options{dir(), 0});
     const bool ok = dialog_->OnInitDialog();
     if (started) *started = ok;
     return ok ? dialog_.get() : nullptr;

@@ -6,10 +6,10 @@
 
 #include "library/library_list.h"
 #include "settings/latest_songs_dlg.h"
-#include "ui/splash.h"
 #include "ui/library_pane.h"
 #include "ui/player_bar.h"
 #include "ui/song_pane.h"
+#include "ui/splash.h"
 #include "vibo_fixture.h"
 
 namespace orin::test {
@@ -75,7 +75,8 @@ class ViboLookTest : public ViboTest {
 };
 
 void save(QWidget& widget, const char* name) {
-  if (const char* out = getenv("ORIN_SCREENSHOT_DIR")) widget.grab().save(QString("%1/%2.png").arg(out, name));
+  if (const char* out = getenv("ORIN_SCREENSHOT_DIR"))
+    widget.grab().save(QString("%1/%2.png").arg(out, name));
 }
 
 TEST_F(ViboLookTest, SplashAndLatestSongsOptions) {

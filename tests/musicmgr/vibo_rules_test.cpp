@@ -20,13 +20,14 @@ TEST(ViboStartArgumentTest, OneArgumentBeginningWithMuAfterOneDashOrSlash) {
     QStringList arguments;
     bool starts;
   } cases[] = {
-      {{"mu"}, true},        {{"-mu"}, true},       {{"/mu"}, true},      {{"-music"}, true},
-      {{"muzak"}, true},     {{}, false},           {{"mu", "mu"}, false}, {{"/xx"}, false},
-      {{"Mu"}, false},       {{"--mu"}, false},     {{"//mu"}, false},    {{"m"}, false},
-      {{""}, false},         {{"-"}, false},        {{" mu"}, false},
+      {{"mu"}, true},    {{"-mu"}, true},   {{"/mu"}, true},       {{"-music"}, true},
+      {{"muzak"}, true}, {{}, false},       {{"mu", "mu"}, false}, {{"/xx"}, false},
+      {{"Mu"}, false},   {{"--mu"}, false}, {{"//mu"}, false},     {{"m"}, false},
+      {{""}, false},     {{"-"}, false},    {{" mu"}, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(musicmgr::isStartArgument(c.arguments), c.starts) << c.arguments.join('|').toStdString();
+    EXPECT_EQ(musicmgr::isStartArgument(c.arguments), c.starts)
+        << c.arguments.join('|').toStdString();
 }
 
 FeryNotice notice(int32_t kind, intptr_t v1, intptr_t v2, float number) {
@@ -144,8 +145,10 @@ TEST_F(ViboSettingsTest, StoredValuesFollowTheReadingRules) {
     fs::remove(cfg());
     store(c.section, c.key, c.stored);
     const AppSettings s = load();
-    if (c.field) EXPECT_EQ(s.*c.field, c.expected) << c.key << "=" << c.stored;
-    else EXPECT_EQ(s.windowRect.right, 1234);
+    if (c.field)
+      EXPECT_EQ(s.*c.field, c.expected) << c.key << "=" << c.stored;
+    else
+      EXPECT_EQ(s.windowRect.right, 1234);
   }
 }
 

@@ -34,7 +34,8 @@ class ViboStartTest : public ViboTest {
   std::vector<std::string> damagedFiles() const {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(dir()))
-      if (entry.path().filename().string().starts_with("vibo.db.damaged-")) found.push_back(entry.path().string());
+      if (entry.path().filename().string().starts_with("vibo.db.damaged-"))
+        found.push_back(entry.path().string());
     return found;
   }
   static std::vector<std::string> requestTexts() {
@@ -116,9 +117,8 @@ TEST_F(ViboStartTest, TheWindowAnswersTheInstanceQuestion) {
   ASSERT_NE(openDialog(), nullptr);
   const std::string title = text("IDS_APP_TITLE").toStdString();
   platform::LResult answer = 0;
-  EXPECT_TRUE(whilePumping<bool>([&] {
-    return platform::sendMessage(title, musicmgr::WM_CHECK_INSTANCE, 0, 0, &answer);
-  }));
+  EXPECT_TRUE(whilePumping<bool>(
+      [&] { return platform::sendMessage(title, musicmgr::WM_CHECK_INSTANCE, 0, 0, &answer); }));
   EXPECT_EQ(answer, musicmgr::kInstanceAnswer);
   EXPECT_TRUE(whilePumping<bool>([&] { return musicmgr::activatePreviousInstance(""); }));
 }
@@ -154,9 +154,10 @@ TEST_F(ViboStartTest, DamagedDatabaseHeldByAnotherProgramIsKept) {
   openDialog(&started);
   ::close(fd);
   EXPECT_FALSE(started);
-  EXPECT_EQ(requestTexts(), (std::vector<std::string>{
-                                (text("IDS_TAGEDIT_FILEACCESS_FAILED") + "\n[vibo.db]").toStdString(),
-                                text("IDS_MSG_DB_INIT_FAILED").toStdString()}));
+  EXPECT_EQ(requestTexts(),
+            (std::vector<std::string>{
+                (text("IDS_TAGEDIT_FILEACCESS_FAILED") + "\n[vibo.db]").toStdString(),
+                text("IDS_MSG_DB_INIT_FAILED").toStdString()}));
   EXPECT_EQ(readFile(dbPath()), "garbage that is no database at all");
   EXPECT_TRUE(damagedFiles().empty());
 }
@@ -205,8 +206,10 @@ TEST_F(ViboStartTest, WindowPlacementFromTheSavedRectangle) {
     EXPECT_EQ(dlg->size(), c.size);
     EXPECT_EQ(dlg->minimumSize(), QSize(830, 600));
     EXPECT_EQ(dlg->maximumSize(), screen.size());  // the monitor's work area
-    if (c.centred) EXPECT_EQ(dlg->pos(), screen.center() - QPoint(c.size.width() / 2, c.size.height() / 2));
-    else EXPECT_EQ(dlg->pos(), QPoint(c.saved.left, c.saved.top));
+    if (c.centred)
+      EXPECT_EQ(dlg->pos(), screen.center() - QPoint(c.size.width() / 2, c.size.height() / 2));
+    else
+      EXPECT_EQ(dlg->pos(), QPoint(c.saved.left, c.saved.top));
     closeDialog();
   }
 }
@@ -270,8 +273,10 @@ TEST_F(ViboStartTest, NoticeRequestShowsTheFormattedLanguageText) {
   strcpy(notice.text1, "song.mp3");
   notice.value1 = reinterpret_cast<intptr_t>(notice.text1);
   MessageBoxHook::setNextAnswer(common::IDOK);
-  EXPECT_EQ(dlg->sendMessage(musicmgr::WM_SHOW_NOTICE, reinterpret_cast<platform::WParam>("IDS_FM_ERROR_FILE_OPEN"),
-                             reinterpret_cast<platform::LParam>(&notice)), 0);
+  EXPECT_EQ(dlg->sendMessage(musicmgr::WM_SHOW_NOTICE,
+                             reinterpret_cast<platform::WParam>("IDS_FM_ERROR_FILE_OPEN"),
+                             reinterpret_cast<platform::LParam>(&notice)),
+            0);
   EXPECT_EQ(MessageBoxHook::lastRequest()->text, "song.mp3 could not be opened.");
   EXPECT_EQ(MessageBoxHook::lastRequest()->caption, text("IDS_APP_TITLE"));
   // An agent notice without a phone changes nothing and shows nothing.

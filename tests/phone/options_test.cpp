@@ -38,10 +38,17 @@ TEST(PhoneOptions, FaultsCombine) {
 }
 
 TEST(PhoneOptions, MistakesAreRefusedWithAReason) {
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{"--fault", "cme"}, {"--fault", "slow:-5"}, {"--fault", "busy:1"},
-        {"--fault", "melt"}, {"--imei"}, {"--colour", "red"}, {"--fault", "vanish:x"},
-        {"--fault", "halt:put:0"}, {"--fault", "halt:0"}, {"--fault", "halt:peek:1"}, {"--fault", "mute:get:1"}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--fault", "cme"},
+                                        {"--fault", "slow:-5"},
+                                        {"--fault", "busy:1"},
+                                        {"--fault", "melt"},
+                                        {"--imei"},
+                                        {"--colour", "red"},
+                                        {"--fault", "vanish:x"},
+                                        {"--fault", "halt:put:0"},
+                                        {"--fault", "halt:0"},
+                                        {"--fault", "halt:peek:1"},
+                                        {"--fault", "mute:get:1"}}) {
     std::string error;
     bool help = false;
     EXPECT_FALSE(parseOptions(args, error, help)) << args.back();

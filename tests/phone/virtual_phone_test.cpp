@@ -11,8 +11,8 @@
 #include "child_process.h"
 #include "orin/platform/atomic_file.h"
 #include "orin/platform/paths.h"
-#include "orin/platform/registry.h"
 #include "orin/platform/process.h"
+#include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
 #include "test_home.h"
 #include "test_pty.h"
@@ -130,7 +130,8 @@ class VirtualPhoneTest : public test::HomeTest {
   static std::vector<fs::path> unfinishedFiles(const fs::path& store) {
     std::vector<fs::path> parts;
     for (const auto& item : fs::recursive_directory_iterator(store))
-      if (orin::platform::isAtomicTemporaryName(item.path().filename().string())) parts.push_back(item.path());
+      if (orin::platform::isAtomicTemporaryName(item.path().filename().string()))
+        parts.push_back(item.path());
     return parts;
   }
 };
@@ -148,7 +149,9 @@ std::string nameHeader(const std::string& name) {
 }
 const std::string kIntoSounds = "\x85\x00\x16\x02\x00"s + nameHeader("Sounds");
 // A PUT of "a.mp3" whose first packet is complete and carries a few bytes.
-const std::string kPutStart = "\x02\x00\x18"s + nameHeader("a.mp3") + "\x48\x00\x06" "abc"s;
+const std::string kPutStart = "\x02\x00\x18"s + nameHeader("a.mp3") +
+                              "\x48\x00\x06"
+                              "abc"s;
 // The beginning of a packet announcing 0x1000 bytes.
 const std::string kPartialPut = "\x02\x10\x00\x48\x0f\xfd"s + std::string(100, 'x');
 
@@ -233,8 +236,8 @@ TEST_F(VirtualPhoneTest, AComNameNeverLeadsToTheNodeAStaleMapNames) {
   // What a holder of COM3 that went down with the machine leaves behind,
   // naming a node that leads elsewhere now.
   test::Pty elsewhere;
-  platform::registry::writeString(platform::Hive::LocalMachine, platform::kSerialCommKey, elsewhere.path(),
-                                  "COM3");
+  platform::registry::writeString(platform::Hive::LocalMachine, platform::kSerialCommKey,
+                                  elsewhere.path(), "COM3");
   test::writeFile((platform::runtimeDir() / "serialcomm" / "COM3.lock").string(), elsewhere.path());
   ErrorCode error = 0;
   EXPECT_FALSE(SerialPort::open("COM3", error));
@@ -306,7 +309,8 @@ TEST_F(VirtualPhoneTest, UsbObexPortAnswersAtUntilAnObexConnectAndAgainAfterDisc
 
 TEST_F(VirtualPhoneTest, UsbModemOnlyPhoneSwitchesItsModemPortToObex) {
   std::unique_ptr<ChildProcess> phone;
-  ReadyPort ready = start(phone, {"--link", "usb-modem", "--store", (home().path() / "store").string()});
+  ReadyPort ready =
+      start(phone, {"--link", "usb-modem", "--store", (home().path() / "store").string()});
   EXPECT_EQ(ready.description, "TAVO Mobile USB WMC Data Modem");
   EXPECT_FALSE(phone->readLine(500ms));  // no other port
   auto port = openPort(ready.comName);

@@ -88,8 +88,8 @@ TEST_F(LibraryTest, RelativePathsAreTakenFromTheProgramsFolder) {
   fs::create_directory(programFolder);
   fs::copy_file(kFixture, "OrinFixture.so");
   fs::copy_file(kFixture, fs::path(programFolder) / "OrinFixture.so");
-  for (const std::string& name : {std::string("./OrinFixture.dll"),
-                                  "..\\" + programFolder + "\\OrinFixture.dll"}) {
+  for (const std::string& name :
+       {std::string("./OrinFixture.dll"), "..\\" + programFolder + "\\OrinFixture.dll"}) {
     SCOPED_TRACE(name);
     ModuleHandle module = LoadLibrary(name);
     ASSERT_NE(module, nullptr);

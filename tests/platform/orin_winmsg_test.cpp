@@ -64,8 +64,8 @@ TEST_F(OrinWinmsgTest, LogViewerIsFoundByClassAndTitleAndPrintsEachRecord) {
   EXPECT_FALSE(platform::findWindow(platform::kLogViewerClass, platform::kLogViewerTitle));
 
   ChildProcess viewer({program("orin-winmsg"), "log-viewer"});
-  for (int i = 0; i < 1000 && !platform::findWindow(platform::kLogViewerClass,
-                                                     platform::kLogViewerTitle); ++i)
+  for (int i = 0;
+       i < 1000 && !platform::findWindow(platform::kLogViewerClass, platform::kLogViewerTitle); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(platform::findWindow("kestra frameworks logwnd2", platform::kLogViewerTitle));
 
@@ -83,8 +83,8 @@ TEST_F(OrinWinmsgTest, LogViewerIsFoundByClassAndTitleAndPrintsEachRecord) {
                                    "\t\\n-----5\\tdone");
 
   // A block of another size is no record; an oversized block is refused.
-  ASSERT_TRUE(platform::sendCopyData(platform::kLogViewerClass, platform::kLogViewerTitle, 0,
-                                     "x", 1, &answer));
+  ASSERT_TRUE(platform::sendCopyData(platform::kLogViewerClass, platform::kLogViewerTitle, 0, "x",
+                                     1, &answer));
   EXPECT_EQ(answer, 0);
   std::vector<unsigned char> huge(platform::kMaxCopyDataSize + 1);
   EXPECT_FALSE(platform::sendCopyData(platform::kLogViewerClass, platform::kLogViewerTitle, 0,

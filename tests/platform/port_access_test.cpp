@@ -3,8 +3,8 @@
 // whose descriptors the user cannot see.
 #include "orin/platform/port_access.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +43,8 @@ std::string diagnoseAsNobody(const std::string& device) {
   close(out[1]);
   std::string line;
   char buffer[256];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    line.append(buffer, static_cast<size_t>(n));
   close(out[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -90,21 +91,22 @@ TEST_F(PortAccessTest, AHiddenHolderIsModemManagerWhenThatServiceRuns) {
   // cannot see its descriptors, only its name.
   const auto service = home().path() / "ModemManager";
   std::filesystem::copy_file("/bin/sleep", service);
-  ChildProcess holder({"/bin/sh", "-c", "exec 3<>" + port.path() + "; exec " + service.string() + " 60"});
+  ChildProcess holder(
+      {"/bin/sh", "-c", "exec 3<>" + port.path() + "; exec " + service.string() + " 60"});
   ASSERT_TRUE(waitUntil([] { return platform::modemManagerRunning(); }));
   EXPECT_EQ(diagnoseAsNobody(port.path()), expected(Reason::HeldByModemManager));
 
   // The user who can see the holder gets it named.
-  ASSERT_TRUE(waitUntil([&] {
-    return platform::diagnosePortAccess(port.path()).reason == Reason::HeldByProcesses;
-  }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return platform::diagnosePortAccess(port.path()).reason == Reason::HeldByProcesses; }));
   const PortAccessDiagnosis seen = platform::diagnosePortAccess(port.path());
   ASSERT_EQ(seen.holders.size(), 1u);
   EXPECT_EQ(std::filesystem::path(seen.holders[0].second).filename(), "ModemManager");
 }
 
 TEST_F(PortAccessTest, AMissingPortIsMissing) {
-  EXPECT_EQ(platform::diagnosePortAccess((home().path() / "ttyGone").string()).reason, Reason::Missing);
+  EXPECT_EQ(platform::diagnosePortAccess((home().path() / "ttyGone").string()).reason,
+            Reason::Missing);
 }
 
 }  // namespace

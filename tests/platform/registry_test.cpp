@@ -279,9 +279,10 @@ TEST_F(RegistryTest, RunValuesAreMirroredAsAutostartEntries) {
   EXPECT_NE(text.find("Path=/opt/orin suite\n"), std::string::npos) << text;
 
   // A value of another key is no autostart entry; deleting the value removes it.
-  ASSERT_EQ(registry::writeString(Hive::LocalMachine, runKey + "Once", "Hubmate", "x"), kErrorSuccess);
-  ASSERT_EQ(registry::deleteValue(Hive::LocalMachine, "software\\microsoft\\windows\\currentversion\\run",
-                                  "Hubmate"),
+  ASSERT_EQ(registry::writeString(Hive::LocalMachine, runKey + "Once", "Hubmate", "x"),
+            kErrorSuccess);
+  ASSERT_EQ(registry::deleteValue(Hive::LocalMachine,
+                                  "software\\microsoft\\windows\\currentversion\\run", "Hubmate"),
             kErrorSuccess);
   EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_TRUE(std::filesystem::is_empty(orin::platform::autostartDir()));

@@ -1,8 +1,8 @@
 // COM names, exclusive opens and line I/O of the serial module, over real
 // pseudo-terminals.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,14 +11,14 @@
 #include <algorithm>
 
 #include "child_process.h"
-#include "test_permissions.h"
-#include "test_pty.h"
 #include "orin/platform/com_name_claim.h"
 #include "orin/platform/paths.h"
 #include "orin/platform/process.h"
 #include "orin/platform/registry.h"
 #include "orin/platform/serial.h"
 #include "test_home.h"
+#include "test_permissions.h"
+#include "test_pty.h"
 
 namespace orin::platform {
 namespace {
@@ -27,7 +27,8 @@ using namespace std::chrono_literals;
 using test::Pty;
 
 void name(const std::string& device, const std::string& comName) {
-  ASSERT_EQ(registry::writeString(Hive::LocalMachine, kSerialCommKey, device, comName), kErrorSuccess);
+  ASSERT_EQ(registry::writeString(Hive::LocalMachine, kSerialCommKey, device, comName),
+            kErrorSuccess);
 }
 
 std::string masterRead(int fd, size_t want) {
@@ -47,10 +48,17 @@ TEST(ComNumber, ReadsTheWindowsForms) {
   struct Case {
     const char* text;
     std::optional<int> number;
-  } cases[] = {{"COM7", 7},         {"com12", 12},       {"\\\\.\\COM12", 12}, {"COM3:", 3},
-               {"COM", std::nullopt}, {"COM0", std::nullopt}, {"COM1x", std::nullopt},
-               {"LPT1", std::nullopt}, {"/dev/ttyACM0", std::nullopt},
-               {"COM99999999", std::nullopt}, {"", std::nullopt}};
+  } cases[] = {{"COM7", 7},
+               {"com12", 12},
+               {"\\\\.\\COM12", 12},
+               {"COM3:", 3},
+               {"COM", std::nullopt},
+               {"COM0", std::nullopt},
+               {"COM1x", std::nullopt},
+               {"LPT1", std::nullopt},
+               {"/dev/ttyACM0", std::nullopt},
+               {"COM99999999", std::nullopt},
+               {"", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(comNumber(c.text), c.number) << c.text;
 }
 
@@ -174,7 +182,8 @@ TEST_F(SerialTest, LineGoneIsAnErrorNotSilence) {
 
 TEST_F(SerialTest, HoldersOfTheDeviceAreListed) {
   Pty pty;
-  test::ChildProcess holder({"/bin/sh", "-c", "exec 3<>" + pty.path() + "; echo ready; exec sleep 30"});
+  test::ChildProcess holder(
+      {"/bin/sh", "-c", "exec 3<>" + pty.path() + "; echo ready; exec sleep 30"});
   ASSERT_TRUE(holder.waitForLine("ready"));
   auto holders = portHolders(pty.path());
   EXPECT_NE(std::find(holders.begin(), holders.end(), holder.pid()), holders.end());

@@ -66,21 +66,27 @@ struct UnsafeFolder {
 
 TEST_F(TrustTest, AnUnsafeRuntimeFolderIsRefusedWithItsReason) {
   const UnsafeFolder cases[] = {
-      {"open to all", [](const fs::path& run, const fs::path&) {
+      {"open to all",
+       [](const fs::path& run, const fs::path&) {
          fs::create_directory(run);
          chmod(run.c_str(), 0777);
-       }, "mode 0777"},
-      {"a link to a private folder", [](const fs::path& run, const fs::path& home) {
+       },
+       "mode 0777"},
+      {"a link to a private folder",
+       [](const fs::path& run, const fs::path& home) {
          fs::create_directory(home / "elsewhere");
          chmod((home / "elsewhere").c_str(), 0700);
          fs::create_directory_symlink(home / "elsewhere", run);
-       }, "symbolic link"},
+       },
+       "symbolic link"},
       {"a file", [](const fs::path& run, const fs::path&) { writeFile(run, "x"); }, "not a folder"},
-      {"someone else's", [](const fs::path& run, const fs::path&) {
+      {"someone else's",
+       [](const fs::path& run, const fs::path&) {
          fs::create_directory(run);
          chmod(run.c_str(), 0700);
          ASSERT_EQ(chown(run.c_str(), nobody(), nobody()), 0);
-       }, "belongs to user", true},
+       },
+       "belongs to user", true},
   };
   for (const auto& unsafe : cases) {
     SCOPED_TRACE(unsafe.what);
@@ -207,11 +213,14 @@ TEST_F(TrustTest, AFifoInPlaceOfAProfileOrHiveDoesNotHangTheReader) {
   auto release = [&] {
     for (const fs::path& file : {fifo, hive}) close(open(file.c_str(), O_WRONLY | O_NONBLOCK));
   };
-  expectReturnsWithin(std::chrono::seconds(20), [&] {
-    EXPECT_EQ(profile::readString(fifo.string(), "S", "K", "default"), "default");
-    EXPECT_FALSE(profile::writeString(fifo.string(), "S", "K", "v"));
-    EXPECT_EQ(registry::readString(Hive::LocalMachine, "SOFTWARE", "X"), std::nullopt);
-  }, release);
+  expectReturnsWithin(
+      std::chrono::seconds(20),
+      [&] {
+        EXPECT_EQ(profile::readString(fifo.string(), "S", "K", "default"), "default");
+        EXPECT_FALSE(profile::writeString(fifo.string(), "S", "K", "v"));
+        EXPECT_EQ(registry::readString(Hive::LocalMachine, "SOFTWARE", "X"), std::nullopt);
+      },
+      release);
 }
 
 TEST_F(TrustTest, LocksArePrivateAndAHeldLockTimesOut) {
@@ -225,10 +234,13 @@ TEST_F(TrustTest, LocksArePrivateAndAHeldLockTimesOut) {
   // Another holder that never lets go: the writer reports a time-out.
   int holder = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  expectReturnsWithin(std::chrono::seconds(60), [&] {
-    EXPECT_FALSE(profile::writeString(file.string(), "S", "K", "2"));
-    EXPECT_EQ(lastError(), kErrorTimeout);
-  }, [&] { flock(holder, LOCK_UN); });
+  expectReturnsWithin(
+      std::chrono::seconds(60),
+      [&] {
+        EXPECT_FALSE(profile::writeString(file.string(), "S", "K", "2"));
+        EXPECT_EQ(lastError(), kErrorTimeout);
+      },
+      [&] { flock(holder, LOCK_UN); });
   close(holder);
   EXPECT_EQ(profile::readString(file.string(), "S", "K"), "1");
   EXPECT_NE(debugLog().find(lock.string()), std::string::npos);

@@ -22,7 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A program built beside the tests.
-std::string helper(const std::string& name) { return (fs::path(platform::programDir()) / name).string(); }
+std::string helper(const std::string& name) {
+  return (fs::path(platform::programDir()) / name).string();
+}
 
 class DurabilityTest : public PhoneStoreTest {
  protected:
@@ -76,7 +78,8 @@ class DurabilityTest : public PhoneStoreTest {
     for (size_t i = 0; i < rename; ++i) fileFlushed |= trace[i] == "fsync " + temporary;
     EXPECT_TRUE(fileFlushed) << "the new file was not flushed before the rename";
     bool folderFlushed = false;
-    for (size_t i = rename + 1; i < trace.size(); ++i) folderFlushed |= trace[i] == "fsync " + folder;
+    for (size_t i = rename + 1; i < trace.size(); ++i)
+      folderFlushed |= trace[i] == "fsync " + folder;
     EXPECT_TRUE(folderFlushed) << "the folder was not flushed after the rename";
   }
 };

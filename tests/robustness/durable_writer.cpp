@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
   if (mode == "conninfo" && argc == 3) return writeConnInfo(argv[2]);
   if (mode == "settings" && argc == 3) return writeSettings(argv[2]);
   if (mode == "tags" && argc == 5) return writeTags(argv[2], argv[3], argv[4]);
-  std::fputs("usage: orin-durable-writer conninfo LINKCORE | settings FOLDER | tags TAGSMITH OPTIONS SONG\n",
-             stderr);
+  std::fputs(
+      "usage: orin-durable-writer conninfo LINKCORE | settings FOLDER | tags TAGSMITH OPTIONS "
+      "SONG\n",
+      stderr);
   return 2;
 }

@@ -78,13 +78,15 @@ TEST_F(FerrylinkCyclesTest, AHundredSessionsLeaveNothingBehind) {
   EXPECT_EQ(after.threads, before.threads);
   EXPECT_EQ(after.runtimeFiles, before.runtimeFiles);
   EXPECT_EQ(after.locks, before.locks);
-  const double growth = 100.0 * (double(residentAfter) - double(residentBefore)) / double(residentBefore);
+  const double growth =
+      100.0 * (double(residentAfter) - double(residentBefore)) / double(residentBefore);
   EXPECT_LT(growth, 5.0) << residentBefore << " -> " << residentAfter << " bytes";
-  std::printf("%d sessions: descriptors %zu -> %zu, threads %zu -> %zu, runtime files %zu -> %zu, "
-              "held locks %zu -> %zu, resident %.1f -> %.1f MiB (%+.2f %%)\n",
-              kCycles, before.descriptors, after.descriptors, before.threads, after.threads,
-              before.runtimeFiles, after.runtimeFiles, before.locks, after.locks,
-              residentBefore / 1048576.0, residentAfter / 1048576.0, growth);
+  std::printf(
+      "%d sessions: descriptors %zu -> %zu, threads %zu -> %zu, runtime files %zu -> %zu, "
+      "held locks %zu -> %zu, resident %.1f -> %.1f MiB (%+.2f %%)\n",
+      kCycles, before.descriptors, after.descriptors, before.threads, after.threads,
+      before.runtimeFiles, after.runtimeFiles, before.locks, after.locks,
+      residentBefore / 1048576.0, residentAfter / 1048576.0, growth);
 }
 
 }  // namespace

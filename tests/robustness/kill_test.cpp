@@ -11,15 +11,15 @@
 #include <functional>
 #include <random>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
 #include "kill_generations.h"
 #include "orin/platform/atomic_file.h"
-#include "orin/platform/paths.h"
 #include "orin/platform/library.h"
+#include "orin/platform/paths.h"
 #include "orin/platform/profile.h"
 #include "orin/platform/registry.h"
 #include "orin/shelfdb/shelfdb.h"
@@ -54,8 +54,8 @@ class KillTest : public test::HomeTest {
     const auto start = Clock::now();
     int rounds = 0;
     while (rounds < kMaxRounds && (rounds < kMinRounds || Clock::now() - start < kBudget)) {
-      test::ChildProcess writer({platform::programDir() + "/orin-kill-writer", mode,
-                                 folder().string()});
+      test::ChildProcess writer(
+          {platform::programDir() + "/orin-kill-writer", mode, folder().string()});
       EXPECT_TRUE(writer.waitForLine("ready", std::chrono::seconds(60))) << mode;
       std::uniform_int_distribution<int> pause(0, static_cast<int>(maxPause.count()));
       std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
@@ -164,8 +164,7 @@ TEST_F(KillTest, PlaylistFileIsOldOrNew) {
     const auto entries = ferrylink::readPlaylistText(test::readFile(file));
     ASSERT_EQ(entries.size(), size_t(kPlaylistEntries));
     std::set<std::string> folders;
-    for (const auto& entry : entries)
-      folders.insert(entry.path.substr(0, entry.path.rfind('\\')));
+    for (const auto& entry : entries) folders.insert(entry.path.substr(0, entry.path.rfind('\\')));
     EXPECT_EQ(folders.size(), 1u) << "entries of two generations in one file";
   });
 }

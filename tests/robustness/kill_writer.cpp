@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kill_generations.h"
 #include "orin/platform/atomic_file.h"
 #include "orin/platform/profile.h"
 #include "orin/platform/registry.h"
@@ -20,7 +21,6 @@
 #include "orin/tagsmith/tagsmith.h"
 #include "playlist_text.h"
 #include "settings/app_settings.h"
-#include "kill_generations.h"
 
 namespace fs = std::filesystem;
 using namespace orin;
@@ -72,7 +72,8 @@ void writeShelf(const fs::path& folder, int generation) {
 void writePlaylist(const fs::path& folder, int generation) {
   std::vector<ferrylink::PlaylistEntry> entries(kPlaylistEntries);
   for (int i = 0; i < kPlaylistEntries; ++i)
-    entries[i] = {"\\Music\\" + generationValue(generation) + "\\" + std::to_string(i) + ".mp3", 'F'};
+    entries[i] = {"\\Music\\" + generationValue(generation) + "\\" + std::to_string(i) + ".mp3",
+                  'F'};
   platform::writeFileAtomically(folder / kPlaylistFile, ferrylink::writePlaylistText(entries));
 }
 
@@ -101,13 +102,20 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   const fs::path folder = argv[2];
   for (int generation = 1;; ++generation) {
-    if (mode == "profile") writeProfile(folder, generation);
-    else if (mode == "settings") writeSettings(folder, generation);
-    else if (mode == "registry") writeRegistry(generation);
-    else if (mode == "shelf") writeShelf(folder, generation);
-    else if (mode == "playlist") writePlaylist(folder, generation);
-    else if (mode == "tag") writeTag(folder, generation);
-    else return 2;
+    if (mode == "profile")
+      writeProfile(folder, generation);
+    else if (mode == "settings")
+      writeSettings(folder, generation);
+    else if (mode == "registry")
+      writeRegistry(generation);
+    else if (mode == "shelf")
+      writeShelf(folder, generation);
+    else if (mode == "playlist")
+      writePlaylist(folder, generation);
+    else if (mode == "tag")
+      writeTag(folder, generation);
+    else
+      return 2;
     if (generation == 1) {
       std::puts("ready");
       std::fflush(stdout);

@@ -54,7 +54,9 @@ const KillPoint kPoints[] = {
     {"connect: CONNECT", Step::Connect, "connect:1"},
     {"connect: capability object", Step::Connect, "get:1"},
     {"song list: media index", Step::Listing, "get:2"},
-    {"song list: folder listing of a phone without media index", Step::Listing, "get:2",
+    {"song list: folder listing of a phone without media index",
+     Step::Listing,
+     "get:2",
      {"noindex"}},
     {"song to the phone: third packet", Step::ToPhone, "put:3"},
     {"song to the PC: third packet", Step::ToPc, "get:5"},
@@ -143,15 +145,11 @@ void PhoneKillTest::run(const KillPoint& point, End end, int round) {
   char model[FERY_TEXT_MAX] = {};
   const int32_t connected = Fery_Connect(phone->port(), model, window_.handle(), kUsb);
   switch (point.step) {
-    case Step::Connect:
-      result = connected;
-      break;
-    case Step::Listing:
-      result = connected && Fery_GetAllSoundFiles(window_.handle());
-      break;
+    case Step::Connect: result = connected; break;
+    case Step::Listing: result = connected && Fery_GetAllSoundFiles(window_.handle()); break;
     case Step::ToPhone:
-      result = connected && Fery_SendToPhone(fileList({pcSong_}).c_str(), internal.c_str(), 0,
-                                             window_.handle());
+      result = connected &&
+               Fery_SendToPhone(fileList({pcSong_}).c_str(), internal.c_str(), 0, window_.handle());
       break;
     case Step::ToPc:
       result = connected && Fery_GetAllSoundFiles(window_.handle()) &&
@@ -238,9 +236,8 @@ TEST_F(PhoneKillTest, EveryStepSurvivesThePhoneKilledOrPulledOut) {
 // at its first AT command, then its second, and so on until the check no
 // longer reaches the command.
 TEST_F(PhoneKillTest, TheConnectionCheckSurvivesThePhoneKilledAtEveryCommand) {
-  platform::registry::writeString(platform::Hive::LocalMachine,
-                                  "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir",
-                                  home().path().string());
+  platform::registry::writeString(platform::Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2\\Common",
+                                  "ProductDir", home().path().string());
   platform::ModuleHandle linkCore = platform::LoadLibrary(test::binDir() + "/LinkCore.dll");
   ASSERT_NE(linkCore, nullptr);
   auto check = reinterpret_cast<PFN_Conn_RecordArg>(
@@ -251,8 +248,11 @@ TEST_F(PhoneKillTest, TheConnectionCheckSurvivesThePhoneKilledAtEveryCommand) {
   const std::string connInfo = home().file("Conninfo.ini");
   auto registerPhone = [&](int port) {
     for (const auto& [key, text] : std::vector<std::pair<const char*, std::string>>{
-             {"CONN_TRANS", "11"}, {"CONN_PHONE", "TAVO M100"}, {"CONN_DEVICE", "USB"},
-             {"CONN_PORT", "COM" + std::to_string(port)}, {"CONN_IMEI", "356938035643809"}})
+             {"CONN_TRANS", "11"},
+             {"CONN_PHONE", "TAVO M100"},
+             {"CONN_DEVICE", "USB"},
+             {"CONN_PORT", "COM" + std::to_string(port)},
+             {"CONN_IMEI", "356938035643809"}})
       platform::profile::writeString(connInfo, "CONNINFO", key, text);
   };
 
@@ -260,8 +260,8 @@ TEST_F(PhoneKillTest, TheConnectionCheckSurvivesThePhoneKilledAtEveryCommand) {
   for (int command = 1; command < 20; ++command) {
     SCOPED_TRACE("killed at AT command " + std::to_string(command));
     const size_t descriptors = openDescriptors(), threadCount = threads();
-    auto phone = std::make_unique<PhoneProcess>(
-        std::vector<std::string>{"halt:" + std::to_string(command)});
+    auto phone =
+        std::make_unique<PhoneProcess>(std::vector<std::string>{"halt:" + std::to_string(command)});
     ASSERT_GT(phone->port(), 0);
     const std::string device = phone->device();
     registerPhone(phone->port());

@@ -183,7 +183,8 @@ class PlugStormTest : public orin::test::LauncherTest {
   }
   bool watchesDevices() const {
     std::error_code ec;
-    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(launcher_->pid()) + "/fd", ec))
+    for (const auto& fd :
+         fs::directory_iterator("/proc/" + std::to_string(launcher_->pid()) + "/fd", ec))
       if (fs::read_symlink(fd.path(), ec) == "anon_inode:inotify") return true;
     return false;
   }
@@ -212,7 +213,8 @@ class PlugStormTest : public orin::test::LauncherTest {
   // again until the phone answers.
   static int isEnableConnected() {
     int result = 0;
-    for (const auto end = Clock::now() + kDeadline; result != ATCM_RETURN_SUCCESS && Clock::now() < end;) {
+    for (const auto end = Clock::now() + kDeadline;
+         result != ATCM_RETURN_SUCCESS && Clock::now() < end;) {
       ConnCommData record{};
       result = linkCore().bind<PFN_Conn_RecordArg>("Conn_IsEnableConnected")(&record);
       if (result != ATCM_RETURN_SUCCESS) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -236,7 +238,8 @@ class PlugStormTest : public orin::test::LauncherTest {
   void TearDown() override {
     if (HasFailure()) {
       const std::string text = debugLog();
-      std::printf("debug log (end):\n%s\n", text.substr(text.size() > 3000 ? text.size() - 3000 : 0).c_str());
+      std::printf("debug log (end):\n%s\n",
+                  text.substr(text.size() > 3000 ? text.size() - 3000 : 0).c_str());
     }
   }
 
@@ -304,10 +307,11 @@ TEST_F(PlugStormTest, LauncherFollowsHundredsOfPlugsWithoutLeaks) {
   EXPECT_TRUE(log_.waitForCount("OnBtnChangeUSBWizard", answered));
 
   const Held end = settledAt(warm);
-  std::printf("%d cycles in %.1f s (%d after warm-up in %.1f s); descriptors %zu -> %zu, "
-              "threads %zu -> %zu, RSS %ld kB -> %ld kB\n",
-              cycles, total, cycles - kWarmUpCycles, afterWarmUp, warm.fds, end.fds, warm.threads, end.threads,
-              warm.rssKb, end.rssKb);
+  std::printf(
+      "%d cycles in %.1f s (%d after warm-up in %.1f s); descriptors %zu -> %zu, "
+      "threads %zu -> %zu, RSS %ld kB -> %ld kB\n",
+      cycles, total, cycles - kWarmUpCycles, afterWarmUp, warm.fds, end.fds, warm.threads,
+      end.threads, warm.rssKb, end.rssKb);
   RecordProperty("cycles", cycles);
   EXPECT_EQ(end.fds, warm.fds);
   EXPECT_EQ(end.threads, warm.threads);
@@ -337,4 +341,3 @@ TEST_F(PlugStormTest, LauncherFollowsHundredsOfPlugsWithoutLeaks) {
 }
 
 }  // namespace
-

@@ -36,13 +36,16 @@ class AllOrNothingTest : public ShelfTest {
     raw.exec("CREATE TABLE fuse(n INTEGER); INSERT INTO fuse VALUES (1000000)");
     for (const char* table : {"songs", "categories", "entries"}) {
       for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
-        raw.exec(std::string("CREATE TRIGGER fuse_") + table + "_" + event + " BEFORE " + event + " ON " + table +
+        raw.exec(std::string("CREATE TRIGGER fuse_") + table + "_" + event + " BEFORE " + event +
+                 " ON " + table +
                  " BEGIN UPDATE fuse SET n = n - 1; "
                  "SELECT RAISE(ABORT, 'injected failure') WHERE (SELECT n FROM fuse) <= 0; END");
       }
     }
   }
-  void setFuse(int writes) { RawFile(dbPath()).exec("UPDATE fuse SET n = " + std::to_string(writes)); }
+  void setFuse(int writes) {
+    RawFile(dbPath()).exec("UPDATE fuse SET n = " + std::to_string(writes));
+  }
   std::string snapshot() { return RawFile(dbPath()).dump(); }
 };
 
@@ -58,12 +61,23 @@ TEST_F(AllOrNothingTest, FailurePartWayChangesNothing) {
   };
   const Call calls[] = {
       {"put", 4, [&] { return DB_PutListInfo("Rock", newSongs); }},
-      {"delete from main", 6, [&] { return DB_DeleteListInfo(kMain, {song("/m/2.mp3"), song("/m/3.mp3")}); }},
+      {"delete from main", 6,
+       [&] {
+         return DB_DeleteListInfo(kMain, {song("/m/2.mp3"), song("/m/3.mp3")});
+       }},
       {"delete from category", 2,
-       [&] { return DB_DeleteListInfo("Rock", {song("/m/1.mp3"), song("/m/2.mp3")}); }},
+       [&] {
+         return DB_DeleteListInfo("Rock", {song("/m/1.mp3"), song("/m/2.mp3")});
+       }},
       {"modify", 2, [&] { return DB_ModifyListInfo("Rock", song("/m/1.mp3", "edited")); }},
-      {"playable", 6, [&] { return DB_SetPlayalbeInfo("Rock", {"/m/1.mp3", "/m/3.mp3"}); }},
-      {"view order", 3, [&] { return DB_SetListViewInfo("Rock", {"/m/4.mp3", "/m/3.mp3", "/m/2.mp3"}); }},
+      {"playable", 6,
+       [&] {
+         return DB_SetPlayalbeInfo("Rock", {"/m/1.mp3", "/m/3.mp3"});
+       }},
+      {"view order", 3,
+       [&] {
+         return DB_SetListViewInfo("Rock", {"/m/4.mp3", "/m/3.mp3", "/m/2.mp3"});
+       }},
       {"latest", 5, [&] { return DB_ReparseRecentlyTable("", 10); }},
       {"rename", 1, [&] { return DB_SetCategoryInfo("Rock", renamed); }},
       {"delete category", 2, [&] { return DB_DeleteCategory("Rock"); }},

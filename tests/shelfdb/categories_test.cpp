@@ -121,7 +121,10 @@ TEST_F(CategoryTest, DeleteRemovesTheCategoryAndItsEntriesOnly) {
   EXPECT_EQ(paths(kMain), (Names{"/m/1.mp3", "/m/2.mp3"}));
   EXPECT_EQ(paths("Jazz"), (Names{"/m/2.mp3"}));
   RawFile raw(dbPath());
-  EXPECT_EQ(raw.value("SELECT count(*) FROM entries WHERE category_id NOT IN (SELECT id FROM categories)"), "0");
+  EXPECT_EQ(
+      raw.value(
+          "SELECT count(*) FROM entries WHERE category_id NOT IN (SELECT id FROM categories)"),
+      "0");
   // A category of the same name starts empty.
   ASSERT_EQ(DB_CreateCategory("Rock"), 1);
   EXPECT_TRUE(paths("Rock").empty());
@@ -150,7 +153,8 @@ TEST_F(CategoryTest, FixedNamesFollowTheLanguageTexts) {
 }
 
 TEST_F(CategoryTest, UnusualNamesAreStoredExactly) {
-  const Names names{"Rock 'n' Roll", "100% \"pure\"", "a;DROP TABLE songs;--", "日本語のうた", "tab\there", "%s%n"};
+  const Names names{"Rock 'n' Roll", "100% \"pure\"", "a;DROP TABLE songs;--",
+                    "日本語のうた",  "tab\there",     "%s%n"};
   for (const auto& name : names) ASSERT_EQ(DB_CreateCategory(name), 1) << name;
   for (const auto& name : names) put(name, {"/m/" + name + ".mp3"});
   Names expected{kMain, kLatest};

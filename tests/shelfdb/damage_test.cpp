@@ -169,7 +169,10 @@ TEST_F(DamageTest, IndexDamageIsFoundAndNoChangeIsReportedThatDidNotHappen) {
       {"delete from a category", [&] { return DB_DeleteListInfo("Rock", {song(shown)}); }},
       {"modify", [&] { return DB_ModifyListInfo("Rock", song(shown, "new title")); }},
       {"tick", [&] { return DB_SetPlayalbeInfo("Rock", {shown}); }},
-      {"order", [&] { return DB_SetListViewInfo("Rock", {"/m/two.mp3", shown}); }},
+      {"order",
+       [&] {
+         return DB_SetListViewInfo("Rock", {"/m/two.mp3", shown});
+       }},
   };
   for (const auto& [what, call] : calls) {
     SCOPED_TRACE(what);
@@ -205,7 +208,8 @@ void endSessionUncleanly(const std::string& path) {
   if (pid == 0) {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(1);
-    int rc = sqlite3_exec(db, "INSERT INTO categories(role, name) VALUES (2, 'Unclean')", nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(db, "INSERT INTO categories(role, name) VALUES (2, 'Unclean')", nullptr,
+                          nullptr, nullptr);
     _exit(rc == SQLITE_OK ? 0 : 2);
   }
   int status = 0;

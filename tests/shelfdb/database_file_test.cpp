@@ -54,7 +54,8 @@ TEST_F(DatabaseFileTest, BadFilesAreRefusedUntouchedAndCanBeReplaced) {
     fs::remove(dbPath());
     sqlite3* db = nullptr;
     sqlite3_open(dbPath().c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE songs(x); INSERT INTO songs VALUES (1)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE songs(x); INSERT INTO songs VALUES (1)", nullptr, nullptr,
+                 nullptr);
     sqlite3_close(db);
     return readFile(dbPath());
   };
@@ -116,7 +117,8 @@ TEST_F(DatabaseFileTest, LeftoverLogOfADeletedFileIsNotReplayed) {
 
 // Runs body in a child process that cannot write the database file: as an
 // unprivileged user when the test runs as root. Returns the child's exit code.
-int runWithoutWriteAccess(const std::string& folder, const std::string& file, const std::function<int()>& body) {
+int runWithoutWriteAccess(const std::string& folder, const std::string& file,
+                          const std::function<int()>& body) {
   chmod(folder.c_str(), 0755);
   chmod(file.c_str(), 0444);
   pid_t pid = fork();

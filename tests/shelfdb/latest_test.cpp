@@ -25,7 +25,8 @@ class LatestTest : public ShelfTest {
     put(kMain, {"/m/a.mp3", "/m/b.mp3", "/m/c.mp3", "/m/d.mp3"});
     RawFile raw(dbPath());
     raw.exec(
-        "UPDATE songs SET added_day = CASE path WHEN '/m/a.mp3' THEN 20240101 WHEN '/m/b.mp3' THEN 20240315 "
+        "UPDATE songs SET added_day = CASE path WHEN '/m/a.mp3' THEN 20240101 WHEN '/m/b.mp3' THEN "
+        "20240315 "
         "WHEN '/m/c.mp3' THEN 20240315 ELSE 20250101 END");
   }
 };
@@ -53,7 +54,8 @@ TEST_F(LatestTest, RebuildTakesSongsFromTheDateNewestFirstUpToTheCount) {
 
 TEST_F(LatestTest, MalformedDateIsRefusedAndChangesNothing) {
   ASSERT_EQ(DB_ReparseRecentlyTable("20240315", 10), 1);
-  for (const char* date : {"2024", "2024-3-15", "abcdefgh", "202403150", "2024031 ", "２０２４０３１５"})
+  for (const char* date :
+       {"2024", "2024-3-15", "abcdefgh", "202403150", "2024031 ", "２０２４０３１５"})
     EXPECT_EQ(DB_ReparseRecentlyTable(date, 10), 0) << date;
   EXPECT_EQ(paths(kLatest), (Names{"/m/d.mp3", "/m/c.mp3", "/m/b.mp3"}));
 }

@@ -168,8 +168,12 @@ TEST_F(SongTest, ViewOrderIsPerCategory) {
 }
 
 TEST_F(SongTest, UnusualPathsAndTagsAreStoredExactly) {
-  const Names odd{"/m/it's \"quoted\".mp3", "/m/100%25 %s %n.mp3", "/m/Ünïcödé/日本語.mp3", "/m/a;DROP TABLE songs;.mp3",
-                  "/m/" + std::string(4000, 'x') + ".mp3", "relative.mp3"};
+  const Names odd{"/m/it's \"quoted\".mp3",
+                  "/m/100%25 %s %n.mp3",
+                  "/m/Ünïcödé/日本語.mp3",
+                  "/m/a;DROP TABLE songs;.mp3",
+                  "/m/" + std::string(4000, 'x') + ".mp3",
+                  "relative.mp3"};
   std::vector<SongInfo> songs;
   for (const auto& p : odd) songs.push_back(song(p, p));
   ASSERT_EQ(DB_PutListInfo(kMain, songs), 1);
@@ -192,7 +196,8 @@ TEST_F(SongTest, CallsFromSeveralThreadsAreSerialised) {
   for (int t = 0; t < 4; ++t) {
     writers.emplace_back([t] {
       for (int i = 0; i < 50; ++i) {
-        std::vector<SongInfo> one{song("/m/" + std::to_string(t) + "/" + std::to_string(i) + ".mp3")};
+        std::vector<SongInfo> one{
+            song("/m/" + std::to_string(t) + "/" + std::to_string(i) + ".mp3")};
         EXPECT_EQ(DB_PutListInfo(kMain, one), 1);
         std::vector<SongInfo> all;
         EXPECT_EQ(DB_GetListInfo(kMain, all), 1);

@@ -29,7 +29,8 @@ TEST_F(OrinMusicTest, AddsListsAndDescribesSongs) {
   EXPECT_NE(output.find("2 songs added to Music Library"), std::string::npos) << output;
   EXPECT_EQ(run({"--db", db, "add", home().file("music/a.mp3")}), 0);  // known: nothing to do
   EXPECT_EQ(run({"--db", db, "list"}, &output), 0);
-  EXPECT_NE(output.find(home().file("music/a.mp3") + "\t\t\t\tOther\t00:05\t"), std::string::npos) << output;
+  EXPECT_NE(output.find(home().file("music/a.mp3") + "\t\t\t\tOther\t00:05\t"), std::string::npos)
+      << output;
   EXPECT_NE(output.find("\t02:05\t"), std::string::npos) << output;
   EXPECT_EQ(run({"--db", db, "libraries"}, &output), 0);
   EXPECT_EQ(output, "Music Library\nLatest Songs\n");

@@ -49,8 +49,8 @@ TEST_F(SongAdderTest, KnownPathsAddNothingAndBadFilesAreListedTogether) {
   Mp3Spec brief;
   brief.seconds = 0.5;
   writeMp3(tiny, brief);
-  auto result = add({good, home().file("empty.mp3"), home().file("text.mp3"), home().file("liar.mp3"),
-                     home().file(line), tiny, home().file("missing.mp3")},
+  auto result = add({good, home().file("empty.mp3"), home().file("text.mp3"),
+                     home().file("liar.mp3"), home().file(line), tiny, home().file("missing.mp3")},
                     kMainLib);
   EXPECT_TRUE(result.ok);
   EXPECT_TRUE(result.added.empty());
@@ -64,12 +64,14 @@ TEST_F(SongAdderTest, TicksStayExactlyAsTheyWereAndNewSongsAreTicked) {
   ASSERT_TRUE(add({kept, unticked}, kMainLib).ok);
   ASSERT_EQ(DB_SetPlayalbeInfo(kMainLib, {kept}), 1);
   ASSERT_TRUE(add({fresh}, kMainLib).ok);
-  for (const SongInfo& s : listOf(kMainLib)) EXPECT_EQ(s.playable, s.path == unticked ? 0 : 1) << s.path;
+  for (const SongInfo& s : listOf(kMainLib))
+    EXPECT_EQ(s.playable, s.path == unticked ? 0 : 1) << s.path;
 }
 
 TEST_F(SongAdderTest, ACancelledAddKeepsWhatWasStored) {
   std::vector<std::string> paths;
-  for (int i = 0; i < int(SongAdder::kBatchSize) + 20; ++i) paths.push_back(song("many/" + std::to_string(i) + ".mp3", 1));
+  for (int i = 0; i < int(SongAdder::kBatchSize) + 20; ++i)
+    paths.push_back(song("many/" + std::to_string(i) + ".mp3", 1));
   std::atomic<bool> cancel{false};
   auto result = add(paths, kMainLib, &cancel, [&](size_t done, size_t) {
     if (done == SongAdder::kBatchSize + 10) cancel = true;

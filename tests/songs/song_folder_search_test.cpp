@@ -33,7 +33,8 @@ TEST_F(FolderSearchTest, FindsMp3FilesInEverySubFolder) {
   touch("a/cover.jpg");
   touch("a/b/notes.mp3.txt");
   fs::create_directories(root() / "folder.mp3");  // a folder is no song
-  EXPECT_EQ(found(root().string()), (std::vector<std::string>{"a/b/three.Mp3", "a/two.MP3", "one.mp3"}));
+  EXPECT_EQ(found(root().string()),
+            (std::vector<std::string>{"a/b/three.Mp3", "a/two.MP3", "one.mp3"}));
   EXPECT_TRUE(findSongFiles((root() / "absent").string()).files.empty());
 }
 
@@ -48,8 +49,12 @@ TEST_F(FolderSearchTest, LinkCyclesAndSecondLinksAddNothing) {
   fs::create_symlink(root() / "nowhere", root() / "dangling.mp3");
   auto files = found(root().string());
   EXPECT_EQ(files.size(), 2u);
-  EXPECT_EQ(std::count_if(files.begin(), files.end(), [](auto& f) { return f.ends_with("song.mp3"); }), 1);
-  EXPECT_EQ(std::count_if(files.begin(), files.end(), [](auto& f) { return f.ends_with("linked.mp3"); }), 1);
+  EXPECT_EQ(
+      std::count_if(files.begin(), files.end(), [](auto& f) { return f.ends_with("song.mp3"); }),
+      1);
+  EXPECT_EQ(
+      std::count_if(files.begin(), files.end(), [](auto& f) { return f.ends_with("linked.mp3"); }),
+      1);
 }
 
 TEST_F(FolderSearchTest, UnreadableFoldersAreReportedAndCancelStops) {

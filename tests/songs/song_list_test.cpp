@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <map>
 
+#include "library/song_list.h"
 #include "orin/common/win_messages.h"
 #include "qt_app.h"
-#include "library/song_list.h"
 #include "songs_fixture.h"
 
 using namespace orin::test;
@@ -79,7 +79,8 @@ TEST_F(SongListTest, LoadsInTheStoredSortAndColumnClicksStoreTheirOrder) {
   ASSERT_EQ(list->RefreshItems("Library", 0, 0, 0), 1);
   EXPECT_EQ(shownTitles(), (std::vector<std::string>{"alpha", "beta", "Gamma"}));
   EXPECT_EQ(list->backgroundColor(), 0xFFFFFFu);
-  EXPECT_EQ(summary, "3 songs,  0:03:06,  " + sizeText(double(std::filesystem::file_size(home().file("a.mp3"))) * 3));
+  EXPECT_EQ(summary, "3 songs,  0:03:06,  " +
+                         sizeText(double(std::filesystem::file_size(home().file("a.mp3"))) * 3));
 
   list->OnColumnClick(1);  // the same column again: descending
   EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Gamma", "beta", "alpha"}));
@@ -146,7 +147,8 @@ TEST_F(SongListTest, AFolderIsAddedBehindAProgressWindowWithOneMessageForAllFail
   writeFile(home().file("folder/broken1.mp3"), "");
   writeFile(home().file("folder/sub/broken2.mp3"), "not audio at all");
   ASSERT_EQ(list->RefreshItems("Library", 0, 0, 0), 1);
-  ASSERT_EQ(list->AddFolderToLibrary(QString::fromStdString(home().file("folder")), "Library", 1), 1);
+  ASSERT_EQ(list->AddFolderToLibrary(QString::fromStdString(home().file("folder")), "Library", 1),
+            1);
   EXPECT_EQ(list->listModel().rowCount(), 2);
   EXPECT_EQ(listOf("Library").size(), 2u);
   ASSERT_EQ(messages.size(), 1u);

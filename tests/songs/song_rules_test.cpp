@@ -19,9 +19,10 @@ TEST(SongRules, SortStatesKeysAndBackgrounds) {
     int32_t state;
     int key;
     bool descending;
-  } cases[] = {{0, kKeyFileName, false}, {1, kKeyFileName, true}, {2, kKeyTitle, false}, {4, kKeySize, false},
-               {5, kKeySize, true},      {6, kKeyTime, false},     {8, kKeyArtist, false}, {11, kKeyAlbum, true},
-               {12, kKeyGenre, false},   {14, kKeyNone, false},    {99, kKeyNone, false}};
+  } cases[] = {{0, kKeyFileName, false}, {1, kKeyFileName, true}, {2, kKeyTitle, false},
+               {4, kKeySize, false},     {5, kKeySize, true},     {6, kKeyTime, false},
+               {8, kKeyArtist, false},   {11, kKeyAlbum, true},   {12, kKeyGenre, false},
+               {14, kKeyNone, false},    {99, kKeyNone, false}};
   for (const Case& c : cases) {
     SongSort sort = sortOfState(c.state);
     EXPECT_EQ(sort.key, c.key) << c.state;

@@ -119,8 +119,8 @@ int runProgram(const std::vector<std::string>& argv, std::string* output,
   ChildProcess child(argv);
   std::string all;
   auto deadline = Clock::now() + timeout;
-  while (auto line = child.readLine(std::chrono::duration_cast<std::chrono::milliseconds>(
-             deadline - Clock::now()))) {
+  while (auto line = child.readLine(
+             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()))) {
     all += *line + "\n";
   }
   if (output) *output = all;

@@ -25,8 +25,8 @@ class ChildProcess {
   // of output or time-out.
   std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Reads lines until one contains the text; returns it.
-  std::optional<std::string> waitForLine(const std::string& text,
-                                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<std::string> waitForLine(
+      const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   // SIGTERM, wait up to the time-out, then SIGKILL. Returns the exit status
   // as from waitpid (or -1).

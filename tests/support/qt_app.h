@@ -11,7 +11,9 @@
 #include <ostream>
 
 // GoogleTest prints QString values as text.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace orin::test {
 

@@ -43,7 +43,8 @@ inline bool screenshotsWanted() {
 inline void saveScreenshot(QWidget& widget, const std::string& name) {
   if (!screenshotsWanted()) return;
   QCoreApplication::processEvents();
-  widget.grab().save(QString::fromStdString(std::string(std::getenv("ORIN_SCREENSHOT_DIR")) + "/" + name + ".png"));
+  widget.grab().save(QString::fromStdString(std::string(std::getenv("ORIN_SCREENSHOT_DIR")) + "/" +
+                                            name + ".png"));
 }
 
 }  // namespace orin::test

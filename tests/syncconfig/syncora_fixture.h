@@ -11,16 +11,20 @@
 
 namespace orin::test {
 
-inline constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+inline constexpr const char* kShellFolders =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 class SyncoraTest : public HomeTest {
  protected:
   SyncoraTest() : lang_(binDir() + "/Sync_lang.opt") {
-    platform::registry::writeString(platform::Hive::CurrentUser, kShellFolders, "AppData", appData());
+    platform::registry::writeString(platform::Hive::CurrentUser, kShellFolders, "AppData",
+                                    appData());
   }
 
   std::string appData() const { return home().file("AppData"); }
-  std::string mirrorsync() const { return appData() + "/Orin Electronics/UMTS/Orin PC Suite 2/Orin Mirrorsync"; }
+  std::string mirrorsync() const {
+    return appData() + "/Orin Electronics/UMTS/Orin PC Suite 2/Orin Mirrorsync";
+  }
   std::string configFile(const std::string& imei) const {
     return mirrorsync() + (imei.empty() ? "" : "/" + imei) + "/SyncConfig.ini";
   }

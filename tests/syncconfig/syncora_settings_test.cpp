@@ -19,7 +19,8 @@ TEST_F(SyncoraTest, NewPhoneGetsItsOwnFolderWithTheDefaults) {
   writeDefaults("350000000000001");
   EXPECT_EQ(readCheck("350000000000001"), "1111");
   EXPECT_EQ(readData("350000000000001"), "00000000000000");
-  EXPECT_EQ(platform::profile::readString(configFile("350000000000001"), "CONFIG", "DATA", "?"), "00000000000000");
+  EXPECT_EQ(platform::profile::readString(configFile("350000000000001"), "CONFIG", "DATA", "?"),
+            "00000000000000");
 
   // Defaults only fill what is empty.
   writeCheck("350000000000001", "0101");
@@ -34,7 +35,8 @@ TEST_F(SyncoraTest, NewPhoneGetsItsOwnFolderWithTheDefaults) {
   EXPECT_TRUE(fs::exists(configFile("")));
 
   const SyncOptions defaults = SyncOptions::fromData(kDefaultData);
-  for (int option = 0; option < kOptionCount; ++option) EXPECT_EQ(defaults.value[option], 0) << option;
+  for (int option = 0; option < kOptionCount; ++option)
+    EXPECT_EQ(defaults.value[option], 0) << option;
 }
 
 TEST_F(SyncoraTest, WithoutAnApplicationDataFolderTheXdgDataFolderIsUsed) {
@@ -44,7 +46,8 @@ TEST_F(SyncoraTest, WithoutAnApplicationDataFolderTheXdgDataFolderIsUsed) {
   const std::string saved = previous ? previous : "";
   setenv("XDG_DATA_HOME", data.c_str(), 1);
   writeDefaults("35");
-  EXPECT_TRUE(fs::exists(data + "/Orin Electronics/UMTS/Orin PC Suite 2/Orin Mirrorsync/35/SyncConfig.ini"));
+  EXPECT_TRUE(fs::exists(
+      data + "/Orin Electronics/UMTS/Orin PC Suite 2/Orin Mirrorsync/35/SyncConfig.ini"));
   previous ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
 
@@ -98,7 +101,8 @@ TEST_F(SyncoraTest, SummaryNamesAndUnknownDigits) {
   EXPECT_EQ(directionName(lang_, 0), "Synchronize both ways");
   EXPECT_EQ(directionName(lang_, 1), "Computer to phone");
   EXPECT_EQ(directionName(lang_, 2), "Phone to computer");
-  for (int unknown : {kNoDigit, 2, 3, 9, 'a' - '0'}) EXPECT_EQ(applicationName(lang_, unknown, false), "") << unknown;
+  for (int unknown : {kNoDigit, 2, 3, 9, 'a' - '0'})
+    EXPECT_EQ(applicationName(lang_, unknown, false), "") << unknown;
   for (int unknown : {kNoDigit, 3, 5, 9}) EXPECT_EQ(directionName(lang_, unknown), "") << unknown;
   EXPECT_EQ(stringName(152), std::string("IDS_ERROR_LOAD_FILE"));
   EXPECT_EQ(stringName(163), std::string("IDS_APP_SYNCORA"));

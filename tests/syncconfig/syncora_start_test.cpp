@@ -23,9 +23,10 @@ TEST(SyncoraArgumentTest, OnlyScWithAnyDashesStartsTheProgram) {
     QStringList arguments;
     bool starts;
   } cases[] = {
-      {{"-SC"}, true},  {{"SC"}, true},      {{"-sc"}, true},  {{"s-C-"}, true},   {{"--S--c--"}, true},
-      {{"-SC", "x"}, true}, {{}, false},      {{""}, false},    {{"-S"}, false},    {{"SCX"}, false},
-      {{"/SC"}, false}, {{"x", "-SC"}, false}, {{"S C"}, false},
+      {{"-SC"}, true},      {{"SC"}, true},       {{"-sc"}, true},  {{"s-C-"}, true},
+      {{"--S--c--"}, true}, {{"-SC", "x"}, true}, {{}, false},      {{""}, false},
+      {{"-S"}, false},      {{"SCX"}, false},     {{"/SC"}, false}, {{"x", "-SC"}, false},
+      {{"S C"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -39,8 +40,9 @@ class SyncoraStartTest : public SyncoraTest {
   // appears (the program is then ended), false when it ends by itself.
   bool starts(const std::string& argument) {
     ChildProcess syncora({program("Syncora"), argument});
-    const bool shown = pumpUntil(
-        [&] { return platform::findWindow("SYNCORA", "Syncora") || !syncora.running(); }, std::chrono::seconds(60));
+    const bool shown =
+        pumpUntil([&] { return platform::findWindow("SYNCORA", "Syncora") || !syncora.running(); },
+                  std::chrono::seconds(60));
     EXPECT_TRUE(shown);
     if (!platform::findWindow("SYNCORA", "Syncora")) return false;
     syncora.stop();
@@ -53,11 +55,12 @@ class SyncoraStartTest : public SyncoraTest {
     const std::string common = home().file("Common");
     fs::create_directories(common);
     fs::copy_file(binDir() + "/LinkCore.so", common + "/LinkCore.so");
-    platform::registry::writeString(platform::Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir",
-                                    common);
+    platform::registry::writeString(platform::Hive::LocalMachine,
+                                    "SOFTWARE\\Orin PC SUITE2\\Common", "ProductDir", common);
     platform::ModuleHandle linkCore = platform::LoadLibrary(common + "/LinkCore.so");
     ASSERT_NE(linkCore, nullptr);
-    auto write = reinterpret_cast<PFN_Conn_WriteConnData>(platform::GetProcAddress(linkCore, "Conn_WriteConnData"));
+    auto write = reinterpret_cast<PFN_Conn_WriteConnData>(
+        platform::GetProcAddress(linkCore, "Conn_WriteConnData"));
     ASSERT_NE(write, nullptr);
     write(imei.c_str(), CONN_KEY_IMEI);
     platform::FreeLibrary(linkCore);
@@ -75,8 +78,10 @@ TEST_F(SyncoraStartTest, WithoutLinkCoreTheSettingsAreShared) {
 TEST_F(SyncoraStartTest, ThePhonesImeiChoosesItsFolderAndOneInstanceRuns) {
   recordPhone("359876543210987");
   ChildProcess first({program("Syncora"), "SC"});
-  ASSERT_TRUE(pumpUntil([] { return platform::findWindow("SYNCORA", "Syncora"); }, std::chrono::seconds(60)));
-  EXPECT_EQ(platform::profile::readString(configFile("359876543210987"), "CONFIG", "DATA", "?"), "00000000000000");
+  ASSERT_TRUE(pumpUntil([] { return platform::findWindow("SYNCORA", "Syncora"); },
+                        std::chrono::seconds(60)));
+  EXPECT_EQ(platform::profile::readString(configFile("359876543210987"), "CONFIG", "DATA", "?"),
+            "00000000000000");
   // A second start ends at once and leaves the first alone.
   ChildProcess second({program("Syncora"), "SC"});
   EXPECT_EQ(second.wait(std::chrono::seconds(60)), 0);

@@ -61,7 +61,8 @@ class SyncoraWindowTest : public SyncoraTest {
   // direction and ends it with the button.
   static void advancedChoice(CSyncoraDlg& dialog, int memoDirection, const char* button) {
     QTimer::singleShot(0, &dialog, [=] {
-      ASSERT_TRUE(pumpUntil([] { return qobject_cast<CAdvancedDlg*>(QApplication::activeModalWidget()); }));
+      ASSERT_TRUE(
+          pumpUntil([] { return qobject_cast<CAdvancedDlg*>(QApplication::activeModalWidget()); }));
       auto* advanced = qobject_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
       choose(advanced->findChild<QComboBox*>("memoDirection"), memoDirection);
       advanced->findChild<QPushButton*>(button)->click();
@@ -104,7 +105,8 @@ TEST_F(SyncoraWindowTest, MainWindowShowsTheSettingsAndOkSavesTheChecks) {
     CSyncoraDlg dialog(lang_, kImei, programDir());
     dialog.show();
     dialog.close();
-    EXPECT_EQ(launcher.readLine(std::chrono::seconds(20)).value_or(""), std::to_string(kSyncoraClosed) + " 0 0");
+    EXPECT_EQ(launcher.readLine(std::chrono::seconds(20)).value_or(""),
+              std::to_string(kSyncoraClosed) + " 0 0");
   }
 }
 
@@ -202,9 +204,9 @@ TEST_F(SyncoraWindowTest, ConnectorCallsAndTheMissingConnector) {
     fs::remove(log);
     common::MessageBoxHook::reset();
     dialog.openProperties(Todo);
-    EXPECT_EQ(readFile(log), std::string(answer) == "0"
-                                 ? std::string("Initialize\nSetProfile ") + kImei + " 2\nTerminate\n"
-                                 : std::string("Initialize\n"));
+    EXPECT_EQ(readFile(log), std::string(answer) == "0" ? std::string("Initialize\nSetProfile ") +
+                                                              kImei + " 2\nTerminate\n"
+                                                        : std::string("Initialize\n"));
     EXPECT_FALSE(common::MessageBoxHook::lastRequest());
   }
   unsetenv("SYNCORA_CONNECTOR_LOG");
@@ -225,10 +227,11 @@ TEST_F(ResultViewTest, SummaryAndCounterTexts) {
   write("CALENDAR", "APPLICATION", "Evolution");
   write("CALENDAR", "DIRECTION", "Both ways");
   write("CALENDAR", "ADD(TOPC)", "Added to PC: 12");
-  const char* keys[] = {"ADD(TOPHONE)",      "ADD(TOPC)",           "CHANGE(TOPHONE)",   "CHANGE(TOPC)",
-                        "DELETE(TOPHONE)",   "DELETE(TOPC)",        "SKIP_READ(PHONE)",  "SKIP_READ(PC)",
-                        "SKIP_ADD(TOPHONE)", "SKIP_ADD(TOPC)",      "SKIP_CHANGE(TOPHONE)", "SKIP_CHANGE(TOPC)",
-                        "SKIP_DELETE(TOPHONE)", "SKIP_DELETE(TOPC)"};
+  const char* keys[] = {
+      "ADD(TOPHONE)",         "ADD(TOPC)",        "CHANGE(TOPHONE)",      "CHANGE(TOPC)",
+      "DELETE(TOPHONE)",      "DELETE(TOPC)",     "SKIP_READ(PHONE)",     "SKIP_READ(PC)",
+      "SKIP_ADD(TOPHONE)",    "SKIP_ADD(TOPC)",   "SKIP_CHANGE(TOPHONE)", "SKIP_CHANGE(TOPC)",
+      "SKIP_DELETE(TOPHONE)", "SKIP_DELETE(TOPC)"};
   std::string all;
   for (int i = 0; i < 14; ++i) {
     const std::string value = "v" + std::to_string(i);
@@ -273,8 +276,9 @@ TEST_F(ResultViewTest, ScreenshotsInALightAndADarkPalette) {
   if (!screenshotsWanted()) GTEST_SKIP() << "ORIN_SCREENSHOT_DIR is not set";
   const auto shoot = [](QWidget& dialog, const std::string& name) {
     dialog.show();
-    for (const auto& [theme, palette] : {std::pair<const char*, QPalette>{"light", lightDesktopPalette()},
-                                         std::pair<const char*, QPalette>{"dark", darkDesktopPalette()}}) {
+    for (const auto& [theme, palette] :
+         {std::pair<const char*, QPalette>{"light", lightDesktopPalette()},
+          std::pair<const char*, QPalette>{"dark", darkDesktopPalette()}}) {
       QApplication::setPalette(palette);
       saveScreenshot(dialog, "syncora-" + name + "-" + theme);
     }

@@ -9,7 +9,8 @@
 namespace {
 
 void record(const std::string& call) {
-  if (const char* log = std::getenv("SYNCORA_CONNECTOR_LOG")) std::ofstream(log, std::ios::app) << call << '\n';
+  if (const char* log = std::getenv("SYNCORA_CONNECTOR_LOG"))
+    std::ofstream(log, std::ios::app) << call << '\n';
 }
 
 }  // namespace
@@ -20,7 +21,8 @@ extern "C" __attribute__((visibility("default"))) int32_t Initialize(void) {
   return answer ? std::atoi(answer) : 0;
 }
 
-extern "C" __attribute__((visibility("default"))) int32_t SetProfile(const char* profileKey, int32_t kind) {
+extern "C" __attribute__((visibility("default"))) int32_t SetProfile(const char* profileKey,
+                                                                     int32_t kind) {
   record("SetProfile " + std::string(profileKey) + " " + std::to_string(kind));
   return 0;
 }

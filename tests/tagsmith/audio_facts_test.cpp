@@ -24,9 +24,15 @@ const Kind kKinds[] = {
     {"MPEG-2 CBR", {MpegVersion::Mpeg2, 22050, false, {64}, 12}, false},
     {"MPEG-2.5 CBR mono", {MpegVersion::Mpeg25, 11025, true, {32}, 12}, false},
     {"MPEG-1 VBR Xing", {MpegVersion::Mpeg1, 44100, false, kVaried, 12, VbrHeaderKind::Xing}, true},
-    {"MPEG-2 VBR Xing", {MpegVersion::Mpeg2, 24000, false, {32, 160, 64}, 12, VbrHeaderKind::Xing}, true},
-    {"MPEG-2.5 VBR Xing mono", {MpegVersion::Mpeg25, 12000, true, {8, 64, 32}, 12, VbrHeaderKind::Xing}, true},
-    {"MPEG-1 VBR VBRI", {MpegVersion::Mpeg1, 48000, false, {128, 320, 64}, 12, VbrHeaderKind::Vbri}, true},
+    {"MPEG-2 VBR Xing",
+     {MpegVersion::Mpeg2, 24000, false, {32, 160, 64}, 12, VbrHeaderKind::Xing},
+     true},
+    {"MPEG-2.5 VBR Xing mono",
+     {MpegVersion::Mpeg25, 12000, true, {8, 64, 32}, 12, VbrHeaderKind::Xing},
+     true},
+    {"MPEG-1 VBR VBRI",
+     {MpegVersion::Mpeg1, 48000, false, {128, 320, 64}, 12, VbrHeaderKind::Vbri},
+     true},
     {"MPEG-1 CBR Info", {MpegVersion::Mpeg1, 44100, false, {192}, 12, VbrHeaderKind::Info}, false},
     {"MPEG-1 VBR no header", {MpegVersion::Mpeg1, 44100, false, kVaried, 12}, true},
     // A steady stretch of 40 frames in every 120: the start alone looks constant.
@@ -40,11 +46,18 @@ const Kind kKinds[] = {
       12},
      true},
     {"MPEG-2 VBR no header", {MpegVersion::Mpeg2, 16000, false, {8, 160, 48}, 12}, true},
-    {"truncated CBR", {MpegVersion::Mpeg1, 44100, false, {128}, 12, VbrHeaderKind::None, 0, false, false, 100000}, false},
+    {"truncated CBR",
+     {MpegVersion::Mpeg1, 44100, false, {128}, 12, VbrHeaderKind::None, 0, false, false, 100000},
+     false},
     {"truncated VBR Xing",
-     {MpegVersion::Mpeg1, 44100, false, kVaried, 12, VbrHeaderKind::Xing, 0, false, false, 150000}, true},
-    {"large ID3v2 tag", {MpegVersion::Mpeg1, 44100, false, {128}, 12, VbrHeaderKind::None, 700000}, false},
-    {"APE and ID3v1 tags", {MpegVersion::Mpeg1, 44100, false, {32}, 12, VbrHeaderKind::None, 0, true, true}, false},
+     {MpegVersion::Mpeg1, 44100, false, kVaried, 12, VbrHeaderKind::Xing, 0, false, false, 150000},
+     true},
+    {"large ID3v2 tag",
+     {MpegVersion::Mpeg1, 44100, false, {128}, 12, VbrHeaderKind::None, 700000},
+     false},
+    {"APE and ID3v1 tags",
+     {MpegVersion::Mpeg1, 44100, false, {32}, 12, VbrHeaderKind::None, 0, true, true},
+     false},
 };
 
 class AudioFactsTest : public HomeTest {};
@@ -90,10 +103,11 @@ TEST_F(AudioFactsTest, FilesWithoutAudioHaveNoFacts) {
 TEST_F(AudioFactsTest, AVbrHeaderWithImpossibleCountsIsNotBelieved) {
   // A Xing header in a file cut inside its first frame, whose counts would
   // give an average bitrate beyond any MPEG stream (found by fuzzing).
-  const unsigned char song[] = {
-      0xff, 0xe2, 0xe0, 0xe0, 0xe0, 0xe0, 0xe0, 0xe0, 0xe0, 0xe0, 0x29, 0x00, 0x08, 'X', 'i', 'n', 'g'};
+  const unsigned char song[] = {0xff, 0xe2, 0xe0, 0xe0, 0xe0, 0xe0, 0xe0, 0xe0, 0xe0,
+                                0xe0, 0x29, 0x00, 0x08, 'X',  'i',  'n',  'g'};
   std::string bytes(reinterpret_cast<const char*>(song), sizeof song);
-  bytes += std::string(43, '\xb9') + "XXXXX" + std::string(3, '\xb9') + std::string("\0\x0e\x0e\xe0\xe0\xe0", 6);
+  bytes += std::string(43, '\xb9') + "XXXXX" + std::string(3, '\xb9') +
+           std::string("\0\x0e\x0e\xe0\xe0\xe0", 6);
   writeFile(home().file("xing.mp3"), bytes);
   const auto facts = readMp3StreamFacts(home().file("xing.mp3"));
   if (!facts) return;

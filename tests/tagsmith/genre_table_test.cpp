@@ -19,9 +19,9 @@ TEST(GenreTable, NumberOfTheFirstGenreInsideTheName) {
     const char* name;
     int number;
   } cases[] = {
-      {"Classic Rock", 1}, {"rock", 17}, {"(17)Rock", 17}, {"(9)", 12},     {"", 12},
+      {"Classic Rock", 1}, {"rock", 17},     {"(17)Rock", 17}, {"(9)", 12},        {"", 12},
       {"POP", 13},         {"Synthpop", 13},  // "Pop" comes first in number order
-      {"Britpop", 13},     {"Jpop", 13},   {"no such", 12}, {"Ärger Rock", 17},
+      {"Britpop", 13},     {"Jpop", 13},     {"no such", 12},  {"Ärger Rock", 17},
   };
   for (const Case& c : cases) EXPECT_EQ(genreNumberOf(c.name), c.number) << c.name;
 }

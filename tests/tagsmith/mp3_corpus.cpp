@@ -10,7 +10,9 @@ namespace orin::test {
 
 namespace {
 
-int versionBits(MpegVersion v) { return v == MpegVersion::Mpeg1 ? 3 : v == MpegVersion::Mpeg2 ? 2 : 0; }
+int versionBits(MpegVersion v) {
+  return v == MpegVersion::Mpeg1 ? 3 : v == MpegVersion::Mpeg2 ? 2 : 0;
+}
 int samplesPerFrame(MpegVersion v) { return v == MpegVersion::Mpeg1 ? 1152 : 576; }
 
 int bitrateIndex(MpegVersion v, int kbps) {
@@ -23,8 +25,13 @@ int bitrateIndex(MpegVersion v, int kbps) {
 }
 
 int sampleRateIndex(const Mp3Spec& spec) {
-  int base = spec.sampleRate * (spec.version == MpegVersion::Mpeg1 ? 1 : spec.version == MpegVersion::Mpeg2 ? 2 : 4);
-  return base == 44100 ? 0 : base == 48000 ? 1 : base == 32000 ? 2 : throw std::invalid_argument("sample rate");
+  int base = spec.sampleRate * (spec.version == MpegVersion::Mpeg1   ? 1
+                                : spec.version == MpegVersion::Mpeg2 ? 2
+                                                                     : 4);
+  return base == 44100   ? 0
+         : base == 48000 ? 1
+         : base == 32000 ? 2
+                         : throw std::invalid_argument("sample rate");
 }
 
 std::string frame(const Mp3Spec& spec, int kbps) {
@@ -99,7 +106,8 @@ Mp3Made writeMp3(const std::filesystem::path& file, const Mp3Spec& spec) {
   int spf = samplesPerFrame(spec.version);
   uint64_t frames = uint64_t(std::ceil(spec.seconds * spec.sampleRate / spf));
   std::string audio;
-  for (uint64_t i = 0; i < frames; ++i) audio += frame(spec, spec.bitrates[i % spec.bitrates.size()]);
+  for (uint64_t i = 0; i < frames; ++i)
+    audio += frame(spec, spec.bitrates[i % spec.bitrates.size()]);
 
   std::string out = spec.id3v2Padding ? id3v2Tag(spec.id3v2Padding) : std::string();
   if (spec.header != VbrHeaderKind::None) out += headerFrame(spec, frames, audio.size());
@@ -113,7 +121,8 @@ Mp3Made writeMp3(const std::filesystem::path& file, const Mp3Spec& spec) {
   }
   if (spec.truncateTo && spec.truncateTo < out.size()) out.resize(spec.truncateTo);
   std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(out.data(), std::streamsize(out.size()));
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(out.data(), std::streamsize(out.size()));
   return Mp3Made{frames, double(frames) * spf / spec.sampleRate, out.size()};
 }
 

@@ -97,7 +97,8 @@ TEST_F(TagEditTest, DialogShowsTheSongAndHandsOnWhatWasSaved) {
   EXPECT_EQ(dialog.findChild<QLabel*>("Length")->text(), "01:02");
   EXPECT_EQ(dialog.findChild<QLabel*>("Bitrate")->text(), "128 kbit/s");
   EXPECT_EQ(dialog.findChild<QComboBox*>("Genre")->count(), 148);
-  EXPECT_EQ(dialog.findChild<QComboBox*>("Genre")->currentIndex(), 12);  // no genre in the file reads as Other
+  EXPECT_EQ(dialog.findChild<QComboBox*>("Genre")->currentIndex(),
+            12);  // no genre in the file reads as Other
   if (const char* out = getenv("ORIN_SCREENSHOT_DIR")) {
     dialog.show();
     dialog.grab().save(QString("%1/song-information.png").arg(out));

@@ -19,9 +19,11 @@ class TagServiceTest : public HomeTest {
   std::string installFolder(bool withOptions = true) {
     fs::path folder = home().path() / "Vibo";
     fs::create_directories(folder);
-    fs::copy_file(binDir() + "/Tagsmith.so", folder / "Tagsmith.so", fs::copy_options::overwrite_existing);
-    if (withOptions) fs::copy_file(binDir() + "/id3tag_options.ini", folder / "id3tag_options.ini",
-                                   fs::copy_options::overwrite_existing);
+    fs::copy_file(binDir() + "/Tagsmith.so", folder / "Tagsmith.so",
+                  fs::copy_options::overwrite_existing);
+    if (withOptions)
+      fs::copy_file(binDir() + "/id3tag_options.ini", folder / "id3tag_options.ini",
+                    fs::copy_options::overwrite_existing);
     return folder.string() + "/";
   }
 };

@@ -23,7 +23,8 @@ struct Tagsmith {
   Tagsmith() {
     module = orin::platform::LoadLibrary(binDir() + "/Tagsmith.dll");
     if (!module) return;
-    init = reinterpret_cast<decltype(init)>(orin::platform::GetProcAddress(module, "InitializeTagsmithA"));
+    init = reinterpret_cast<decltype(init)>(
+        orin::platform::GetProcAddress(module, "InitializeTagsmithA"));
     read = reinterpret_cast<decltype(read)>(orin::platform::GetProcAddress(module, "ReadTagA"));
     write = reinterpret_cast<decltype(write)>(orin::platform::GetProcAddress(module, "WriteTagA"));
   }
@@ -33,7 +34,8 @@ struct Tagsmith {
   void* module = nullptr;
   int32_t (*init)(const char*) = nullptr;
   int32_t (*read)(const char*, const char*, TagsmithTagBlock*, int32_t, int32_t, int32_t) = nullptr;
-  int32_t (*write)(const char*, const char*, const TagsmithTagBlock*, int32_t, int32_t, int32_t) = nullptr;
+  int32_t (*write)(const char*, const char*, const TagsmithTagBlock*, int32_t, int32_t,
+                   int32_t) = nullptr;
 };
 
 TagsmithTagBlock emptyBlock() {
@@ -154,7 +156,8 @@ TEST_F(TagsmithTest, BadFilesAndCallsFailInOrder) {
   writeFile(home().file("empty.mp3"), "");
   writeFile(home().file("text.mp3"), std::string(5000, 'x'));
   // An ID3v2 tag that claims far more bytes than the file has.
-  writeFile(home().file("liar.mp3"), std::string("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10) + std::string(300, 'y'));
+  writeFile(home().file("liar.mp3"),
+            std::string("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10) + std::string(300, 'y'));
   for (const char* name : {"empty.mp3", "text.mp3", "liar.mp3", "missing.mp3"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(readTag(home().file(name), block), TAGSMITH_NOT_MP3);
@@ -192,7 +195,8 @@ TEST_F(TagsmithTest, WriteReplacesTheFileWholeKeepingPermissionsAndLinks) {
   ASSERT_EQ(readTag(song, got), TAGSMITH_OK);
   EXPECT_EQ(text(got.title), "Through the link");
   int files = 0;
-  for (auto& entry : fs::directory_iterator(home().path())) files += entry.path().extension() != ".ini";
+  for (auto& entry : fs::directory_iterator(home().path()))
+    files += entry.path().extension() != ".ini";
   EXPECT_EQ(files, 2) << "no copy left behind";
 }
 

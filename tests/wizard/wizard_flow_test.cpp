@@ -137,7 +137,8 @@ TEST_F(WizardFlowTest, NoPhoneFailsThenBackSearchesAgain) {
   ASSERT_EQ(dialog->currentPageName(), "usbPage");
   auto phone = startPhone({"--link", "usb", "--imei", kImei}, 2);
   ASSERT_TRUE(click(*dialog, "nextButton"));
-  ASSERT_TRUE(pumpUntil([&] { return dialog->currentPageName() != "searchPage"; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(pumpUntil([&] { return dialog->currentPageName() != "searchPage"; },
+                        std::chrono::seconds(60)));
   EXPECT_EQ(dialog->currentPageName(), "resultPage");
 
   // Cancel leaves the connection file untouched.
@@ -213,7 +214,7 @@ TEST_F(WizardFlowTest, EnterRunsOneCheckAndAnEmptyCodeIsNoTry) {
   auto phone = startPhone({"--link", "usb", "--imei", kImei, "--code", "4321"}, 2);
   recordConnection("TAVO M100", phonePorts_.at(1), "USB", 11, phonePorts_.at(0));
   auto dialog = openWizard(true);
-  ASSERT_TRUE(enterCode(*dialog, "0000"));      // by click: OK had the focus
+  ASSERT_TRUE(enterCode(*dialog, "0000"));       // by click: OK had the focus
   ASSERT_TRUE(enterCodeByKey(*dialog, "1111"));  // by Enter: one try, not two
   EXPECT_EQ(dialog->currentPageName(), "securityPage");
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(enterCodeByKey(*dialog, ""));
@@ -275,9 +276,11 @@ TEST_F(WizardFlowTest, HelpThatCannotBeShownIsExplained) {
 
 TEST_F(WizardFlowTest, SecurityCheckAsksThePhoneChosenAfterGoingBack) {
   platform::profile::writeString(connectionFile(), "SECUINFO", "CONN_START", "1");
-  auto first = startPhone({"--link", "bluetooth", "--model", "TAVO M100", "--imei", kImei, "--code", "1111"}, 1);
-  auto second = startPhone(
-      {"--link", "bluetooth", "--model", "TAVO M300", "--imei", "356938035643810", "--code", "2222"}, 1);
+  auto first = startPhone(
+      {"--link", "bluetooth", "--model", "TAVO M100", "--imei", kImei, "--code", "1111"}, 1);
+  auto second = startPhone({"--link", "bluetooth", "--model", "TAVO M300", "--imei",
+                            "356938035643810", "--code", "2222"},
+                           1);
   auto dialog = openWizard(false);
   ASSERT_EQ(search(*dialog, "bluetoothButton"), "resultPage");
   EXPECT_FALSE(child(*dialog, "nextButton")->isEnabled());  // two phones: none preselected
@@ -355,8 +358,8 @@ TEST_F(WizardFlowTest, AFinishMessageBeforeAChoiceKeepsTheRecordedConnection) {
   for (bool securityMode : {false, true}) {
     auto dialog = openWizard(securityMode);
     const int status = whilePumping<int>([] {
-      return runProgram(
-          {program("orin-winmsg"), "send", wizard::kWizardTitle, std::to_string(wizard::WM_FINISH), "0", "0"});
+      return runProgram({program("orin-winmsg"), "send", wizard::kWizardTitle,
+                         std::to_string(wizard::WM_FINISH), "0", "0"});
     });
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(dialog->isVisible()) << securityMode;
@@ -376,14 +379,14 @@ TEST_F(WizardFlowTest, FinishingWithoutALauncherLeavesADebugLine) {
   EXPECT_NE(debugLog().find("[LINKSTEP] Launcher Not Found"), std::string::npos);
 }
 
-
 // Each page in a light and a dark desktop palette, switched while the wizard
 // is open, saved for a person to look at.
 TEST_F(WizardFlowTest, ScreenshotsInALightAndADarkPalette) {
   if (!screenshotsWanted()) GTEST_SKIP() << "ORIN_SCREENSHOT_DIR is not set";
   const auto shoot = [](wizard::CLinkstepDlg& dialog, const std::string& name) {
-    for (const auto& [theme, palette] : {std::pair<const char*, QPalette>{"light", lightDesktopPalette()},
-                                         std::pair<const char*, QPalette>{"dark", darkDesktopPalette()}}) {
+    for (const auto& [theme, palette] :
+         {std::pair<const char*, QPalette>{"light", lightDesktopPalette()},
+          std::pair<const char*, QPalette>{"dark", darkDesktopPalette()}}) {
       QApplication::setPalette(palette);
       saveScreenshot(dialog, "wizard-" + name + "-" + theme);
     }
@@ -395,7 +398,8 @@ TEST_F(WizardFlowTest, ScreenshotsInALightAndADarkPalette) {
   shoot(*dialog, "usb");
   ASSERT_TRUE(click(*dialog, "nextButton"));
   shoot(*dialog, "search");
-  ASSERT_TRUE(pumpUntil([&] { return dialog->currentPageName() != "searchPage"; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(pumpUntil([&] { return dialog->currentPageName() != "searchPage"; },
+                        std::chrono::seconds(60)));
   shoot(*dialog, "failure");
   dialog = openWizard(false);
   ASSERT_EQ(search(*dialog, "bluetoothButton"), "failurePage");

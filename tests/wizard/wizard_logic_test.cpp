@@ -24,9 +24,14 @@ TEST(ResultRowsTest, RowsAndPreselection) {
       {"one", {phone("COM5", "TAVO M100", "COM4")}, {"COM5", "", "", ""}, 1},
       {"same port twice", {phone("COM5"), phone("com5")}, {"COM5", "", "", ""}, 1},
       {"two ports", {phone("COM5"), phone("COM7")}, {"COM5", "COM7", "", ""}, 0},
-      {"repeat among three", {phone("COM5"), phone("COM5"), phone("COM9")}, {"COM5", "", "COM9", ""}, 1},
-      {"five phones", {phone("COM1"), phone("COM2"), phone("COM3"), phone("COM4"), phone("COM6")},
-       {"COM1", "COM2", "COM3", "COM4"}, 0},
+      {"repeat among three",
+       {phone("COM5"), phone("COM5"), phone("COM9")},
+       {"COM5", "", "COM9", ""},
+       1},
+      {"five phones",
+       {phone("COM1"), phone("COM2"), phone("COM3"), phone("COM4"), phone("COM6")},
+       {"COM1", "COM2", "COM3", "COM4"},
+       0},
   };
   for (const Case& c : cases) {
     const ResultRows rows = fillResultRows(c.found);
@@ -68,8 +73,10 @@ TEST(FlowTest, BackAndNextOfEachPage) {
   for (const Case& c : cases) {
     LinkstepFlow flow(c.securityMode, c.atConnect);
     flow.setCableKind(c.kind);
-    EXPECT_EQ(flow.backFrom(c.page), c.back) << static_cast<int>(c.page) << " mode " << c.securityMode;
-    EXPECT_EQ(flow.nextFrom(c.page), c.next) << static_cast<int>(c.page) << " mode " << c.securityMode;
+    EXPECT_EQ(flow.backFrom(c.page), c.back)
+        << static_cast<int>(c.page) << " mode " << c.securityMode;
+    EXPECT_EQ(flow.nextFrom(c.page), c.next)
+        << static_cast<int>(c.page) << " mode " << c.securityMode;
   }
 }
 
@@ -79,11 +86,12 @@ TEST(TransportCodeTest, ModelTableAndDevice) {
     const char* device;
     int code;
   } cases[] = {
-      {"TAVO M100", "USB", 11},       {"TAVO M100", "Bluetooth", 13}, {"TAVO M100", "BLUETOOTH", 13},
-      {"TAVO QM201", "USB", 21},      {"XQM117X", "Bluetooth", 23},  {"NONE", "NONE", 11},
+      {"TAVO M100", "USB", 11},  {"TAVO M100", "Bluetooth", 13}, {"TAVO M100", "BLUETOOTH", 13},
+      {"TAVO QM201", "USB", 21}, {"XQM117X", "Bluetooth", 23},   {"NONE", "NONE", 11},
       {"TAVO M100", "IrDA", 11},
   };
-  for (const Case& c : cases) EXPECT_EQ(transportCode(c.model, c.device), c.code) << c.model << c.device;
+  for (const Case& c : cases)
+    EXPECT_EQ(transportCode(c.model, c.device), c.code) << c.model << c.device;
 }
 
 TEST(SecurityPortTest, PortTextWithoutCom) {

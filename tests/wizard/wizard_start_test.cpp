@@ -27,7 +27,8 @@ TEST_F(WizardStartTest, MissingLanguageFileIsReportedAndEndsTheWizard) {
   common::MessageBoxHook::reset();
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->caption, "Connection Wizard");
-  EXPECT_EQ(shown->text, "Can not find Linkstep language resource file.\n\nCan not start Linkstep !!");
+  EXPECT_EQ(shown->text,
+            "Can not find Linkstep language resource file.\n\nCan not start Linkstep !!");
   EXPECT_EQ(shown->style, common::MB_ICONEXCLAMATION);
 }
 
@@ -58,7 +59,8 @@ TEST_F(WizardStartTest, AnyArgumentStartsTheSecurityCheck) {
 
 TEST_F(WizardStartTest, MissingInstallValuesEndSilently) {
   for (const char* missing : {"ProductDir", "HelpPath"}) {
-    const char* key = std::string(missing) == "ProductDir" ? common::kSuiteCommonKey : common::kSuiteKey;
+    const char* key =
+        std::string(missing) == "ProductDir" ? common::kSuiteCommonKey : common::kSuiteKey;
     const auto value = platform::registry::readString(platform::Hive::LocalMachine, key, missing);
     platform::registry::deleteValue(platform::Hive::LocalMachine, key, missing);
     std::string output;
@@ -114,8 +116,10 @@ TEST_F(WizardStartTest, WithoutTheLibrariesTheSecurityCheckEndsOnTheFailurePage)
   }
   auto dialog = openWizard(true);
   ASSERT_EQ(dialog->currentPageName(), "securityPage");
-  ASSERT_TRUE(pumpUntil([&] { return !dialog->findChild<QWidget*>("securityBusy")->isVisibleTo(dialog.get()); }));
-  EXPECT_NE(debugLog().find("[LINKSTEP] LoadLibrary Faild -- SetconnDeviceInfo -- "), std::string::npos);
+  ASSERT_TRUE(pumpUntil(
+      [&] { return !dialog->findChild<QWidget*>("securityBusy")->isVisibleTo(dialog.get()); }));
+  EXPECT_NE(debugLog().find("[LINKSTEP] LoadLibrary Faild -- SetconnDeviceInfo -- "),
+            std::string::npos);
   EXPECT_NE(debugLog().find("[LINKSTEP] Transfer LoadLibrary Faild"), std::string::npos);
   dialog->findChild<QLineEdit*>("securityCodeEdit")->setText("1234");
   dialog->findChild<QAbstractButton*>("securityOkButton")->click();

@@ -12,7 +12,8 @@ const char* const kUsage =
     "usage: orin-music [--db FILE] COMMAND [ARGS]\n"
     "  info FILE...                   the tags and audio facts of each song, one field a line\n"
     "  add PATH... [--to LIBRARY]     add songs and folders of songs (to the main library)\n"
-    "  list [LIBRARY]                 the songs of a library (tab-separated), the main one by default\n"
+    "  list [LIBRARY]                 the songs of a library (tab-separated), the main one by "
+    "default\n"
     "  libraries                      the names of the libraries\n"
     "Without --db the installed music manager's vibo.db is used.\n"
     "Exit codes: 0 done, 1 failed, 2 usage.\n";
@@ -36,10 +37,12 @@ bool parse(int argc, char** argv, MusicCommand& command, std::string& error) {
   }
   bool known = command.name == "info" || command.name == "add" || command.name == "list" ||
                command.name == "libraries";
-  if (!known) error = command.name.empty() ? "no command" : "unknown command " + command.name;
+  if (!known)
+    error = command.name.empty() ? "no command" : "unknown command " + command.name;
   else if ((command.name == "info" || command.name == "add") && command.args.empty())
     error = command.name + " needs at least one path";
-  else if ((command.name == "list" && command.args.size() > 1) || (command.name == "libraries" && !command.args.empty()))
+  else if ((command.name == "list" && command.args.size() > 1) ||
+           (command.name == "libraries" && !command.args.empty()))
     error = "too many arguments";
   else if (!command.to.empty() && command.name != "add")
     error = "--to belongs to add";

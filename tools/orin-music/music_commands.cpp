@@ -5,13 +5,13 @@
 #include <filesystem>
 
 #include "genre_table.h"
+#include "library/song_adder.h"
+#include "library/song_folder_search.h"
+#include "library/song_rules.h"
 #include "orin/common/lang_text.h"
 #include "orin/platform/library.h"
 #include "orin/platform/registry.h"
 #include "orin/shelfdb/shelfdb.h"
-#include "library/song_adder.h"
-#include "library/song_folder_search.h"
-#include "library/song_rules.h"
 #include "tag_service.h"
 
 namespace orin::tools {
@@ -22,7 +22,8 @@ using namespace orin::musicmgr;
 
 // The installed music manager's folder (ending in '/'), else this program's.
 std::string musicFolder() {
-  auto dir = platform::registry::readString(platform::Hive::LocalMachine, "SOFTWARE\\Orin PC SUITE2\\Vibo", "ProductDir");
+  auto dir = platform::registry::readString(platform::Hive::LocalMachine,
+                                            "SOFTWARE\\Orin PC SUITE2\\Vibo", "ProductDir");
   std::string folder = dir && !dir->empty() ? *dir : platform::programDir();
   return folder.ends_with('/') ? folder : folder + "/";
 }
@@ -31,11 +32,16 @@ std::string musicFolder() {
 std::string escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
   return out;
 }
@@ -78,13 +84,18 @@ int info(const MusicCommand& command, FILE* out, FILE* err) {
     }
     if (!first) std::fputc('\n', out);
     first = false;
-    std::fprintf(out, "path: %s\ntitle: %s\nartist: %s\nalbum: %s\ngenre: %s\ntrack: %s\nyear: %s\n",
-                 escaped(record->path).c_str(), escaped(record->title).c_str(), escaped(record->artist).c_str(),
-                 escaped(record->album).c_str(), escaped(record->genreName).c_str(), escaped(record->track).c_str(),
+    std::fprintf(out,
+                 "path: %s\ntitle: %s\nartist: %s\nalbum: %s\ngenre: %s\ntrack: %s\nyear: %s\n",
+                 escaped(record->path).c_str(), escaped(record->title).c_str(),
+                 escaped(record->artist).c_str(), escaped(record->album).c_str(),
+                 escaped(record->genreName).c_str(), escaped(record->track).c_str(),
                  escaped(record->year).c_str());
-    std::fprintf(out, "comment: %s\nbitrate: %s\nlyrics: %s\nlength: %s\nsize: %d KB (%d bytes)\ngenre number: %d\n",
+    std::fprintf(out,
+                 "comment: %s\nbitrate: %s\nlyrics: %s\nlength: %s\nsize: %d KB (%d bytes)\ngenre "
+                 "number: %d\n",
                  escaped(record->comment).c_str(), record->bitrate, record->lyrics ? "yes" : "no",
-                 songTimeText(record->length).c_str(), record->size / 1024, record->size, record->genreNumber);
+                 songTimeText(record->length).c_str(), record->size / 1024, record->size,
+                 record->genreNumber);
   }
   return code;
 }
@@ -108,12 +119,18 @@ int add(const MusicCommand& command, FILE* out, FILE* err) {
   TagService tags(musicFolder());
   SongAddContext context{names.latest, {}, 100, {}};
   SongAddResult result = SongAdder(tags, context).AddFilesToLibrary(files, target);
-  for (const std::string& folder : unreadable) std::fprintf(err, "orin-music: cannot read the folder %s\n", escaped(folder).c_str());
-  for (const std::string& file : result.unreadable) std::fprintf(err, "orin-music: cannot read the tags of %s\n", escaped(file).c_str());
-  for (const std::string& file : result.unplayable) std::fprintf(err, "orin-music: cannot play %s\n", escaped(file).c_str());
-  if (!result.ok) std::fprintf(err, "orin-music: the music database refused the songs for %s\n", escaped(target).c_str());
+  for (const std::string& folder : unreadable)
+    std::fprintf(err, "orin-music: cannot read the folder %s\n", escaped(folder).c_str());
+  for (const std::string& file : result.unreadable)
+    std::fprintf(err, "orin-music: cannot read the tags of %s\n", escaped(file).c_str());
+  for (const std::string& file : result.unplayable)
+    std::fprintf(err, "orin-music: cannot play %s\n", escaped(file).c_str());
+  if (!result.ok)
+    std::fprintf(err, "orin-music: the music database refused the songs for %s\n",
+                 escaped(target).c_str());
   std::fprintf(out, "%zu songs added to %s\n", result.added.size(), escaped(target).c_str());
-  bool failed = !result.ok || !unreadable.empty() || !result.unreadable.empty() || !result.unplayable.empty();
+  bool failed =
+      !result.ok || !unreadable.empty() || !result.unreadable.empty() || !result.unplayable.empty();
   return failed ? 1 : 0;
 }
 
@@ -127,9 +144,10 @@ int list(const MusicCommand& command, FILE* out, FILE* err) {
     return 1;
   }
   for (const SongInfo& song : songs)
-    std::fprintf(out, "%s\t%s\t%s\t%s\t%s\t%s\t%d\t%s\n", escaped(song.path).c_str(), escaped(song.title).c_str(),
-                 escaped(song.artist).c_str(), escaped(song.album).c_str(), escaped(song.genre).c_str(),
-                 song.time.c_str(), song.size, song.playable ? "ticked" : "-");
+    std::fprintf(out, "%s\t%s\t%s\t%s\t%s\t%s\t%d\t%s\n", escaped(song.path).c_str(),
+                 escaped(song.title).c_str(), escaped(song.artist).c_str(),
+                 escaped(song.album).c_str(), escaped(song.genre).c_str(), song.time.c_str(),
+                 song.size, song.playable ? "ticked" : "-");
   return 0;
 }
 
@@ -146,10 +164,14 @@ int libraries(const MusicCommand& command, FILE* out, FILE* err) {
 
 int runMusicCommand(const MusicCommand& command, FILE* out, FILE* err) {
   int code = 1;
-  if (command.name == "info") code = info(command, out, err);
-  else if (command.name == "add") code = add(command, out, err);
-  else if (command.name == "list") code = list(command, out, err);
-  else if (command.name == "libraries") code = libraries(command, out, err);
+  if (command.name == "info")
+    code = info(command, out, err);
+  else if (command.name == "add")
+    code = add(command, out, err);
+  else if (command.name == "list")
+    code = list(command, out, err);
+  else if (command.name == "libraries")
+    code = libraries(command, out, err);
   DB_SetDBFilename("");
   return code;
 }

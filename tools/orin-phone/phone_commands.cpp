@@ -55,14 +55,10 @@ std::string describeNotice(const char* name, const FeryNotice* notice) {
 
 std::string agentReason(platform::WParam reason) {
   switch (reason) {
-    case FERY_AGENT_LINE_LOST:
-      return "the phone was unplugged";
-    case FERY_AGENT_SILENT:
-      return "the phone stopped answering";
-    case FERY_AGENT_PROTOCOL:
-      return "the phone sent a broken answer";
-    default:
-      return "the phone ended the session";
+    case FERY_AGENT_LINE_LOST: return "the phone was unplugged";
+    case FERY_AGENT_SILENT: return "the phone stopped answering";
+    case FERY_AGENT_PROTOCOL: return "the phone sent a broken answer";
+    default: return "the phone ended the session";
   }
 }
 

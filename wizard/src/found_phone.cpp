@@ -1,7 +1,7 @@
 #include "found_phone.h"
 
-#include <cstdlib>
 #include <strings.h>
+#include <cstdlib>
 
 #include "orin/connlib/phone_rules.h"
 #include "page_messages.h"

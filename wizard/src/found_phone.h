@@ -13,7 +13,7 @@ struct FoundPhone {
   int number = 0;
   std::string device;  // "USB" or "Bluetooth"
   std::string port;
-  std::string modem;   // data-modem port, or empty
+  std::string modem;  // data-modem port, or empty
   std::string model;
   std::string imei;
 };

@@ -20,9 +20,9 @@ int runLinkstep(const QStringList& arguments, const std::string& programDir) {
   const common::LangText lang((std::filesystem::path(programDir) / kLanguageFile).string(),
                               kLanguageSection);
   if (!lang.fileExists()) {
-    common::ShowMessage(kWizardTitle,
-                        "Can not find Linkstep language resource file.\n\nCan not start Linkstep !!",
-                        common::MB_ICONEXCLAMATION);
+    common::ShowMessage(
+        kWizardTitle, "Can not find Linkstep language resource file.\n\nCan not start Linkstep !!",
+        common::MB_ICONEXCLAMATION);
     return 0;
   }
 

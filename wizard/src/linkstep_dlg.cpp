@@ -77,8 +77,8 @@ void CLinkstepDlg::buildFrame() {
   choicePage_ = new ChoicePage(lookup);
   bluetoothPage_ = new CablePage(lookup, "bluetoothPage", "IDS_BTPAGE_EXPLAN_TOP",
                                  "IDS_BTPAGE_EXPLAN_BOTTOM", true);
-  usbPage_ = new CablePage(lookup, "usbPage", "IDS_USBPAGE_EXPLAN_TOP",
-                           "IDS_USBPAGE_EXPLAN_BOTTOM", false);
+  usbPage_ = new CablePage(lookup, "usbPage", "IDS_USBPAGE_EXPLAN_TOP", "IDS_USBPAGE_EXPLAN_BOTTOM",
+                           false);
   searchPage_ = new SearchPage(lookup);
   resultPage_ = new ResultPage(lookup);
   failurePage_ = new FailurePage(lookup);
@@ -120,11 +120,13 @@ void CLinkstepDlg::buildFrame() {
   layout->addLayout(buttons);
   setFixedSize(580, 430);
 
-  connect(choicePage_->bluetooth, &QPushButton::clicked, this, [this] { sendMessage(WM_SHOW_BLUETOOTH); });
+  connect(choicePage_->bluetooth, &QPushButton::clicked, this,
+          [this] { sendMessage(WM_SHOW_BLUETOOTH); });
   connect(choicePage_->usb, &QPushButton::clicked, this, [this] { sendMessage(WM_SHOW_USB); });
   connect(choicePage_->irda, &QPushButton::clicked, this, [this] { sendMessage(WM_CHOOSE_IRDA); });
   for (size_t i = 0; i < resultPage_->rows.size(); ++i)
-    connect(resultPage_->rows[i], &QRadioButton::clicked, this, [this, i] { sendMessage(WM_CHOOSE_ROW, i + 1); });
+    connect(resultPage_->rows[i], &QRadioButton::clicked, this,
+            [this, i] { sendMessage(WM_CHOOSE_ROW, i + 1); });
   connect(securityPage_->ok, &QPushButton::clicked, this, &CLinkstepDlg::onSecurityOk);
   connect(securityPage_->code, &QLineEdit::returnPressed, this, &CLinkstepDlg::onSecurityOk);
   connect(phoneInfoPage_->securityAtConnect, &QCheckBox::toggled, this, [this](bool on) {
@@ -248,8 +250,10 @@ void CLinkstepDlg::showFailureNotes(const SearchResult& result) {
   QStringList lines;
   if (result.phones.empty() && result.candidatePorts == 0 && flow_.cableKind() == kKindBluetooth)
     lines << text("IDS_FAILPAGE_BTBIND");
-  for (const BusyPortNote& note : result.phones.empty() ? result.busyPorts : std::vector<BusyPortNote>{})
-    lines << common::describePortProblem(q(note.port), note.diagnosis, [this](const char* name) { return text(name); });
+  for (const BusyPortNote& note :
+       result.phones.empty() ? result.busyPorts : std::vector<BusyPortNote>{})
+    lines << common::describePortProblem(q(note.port), note.diagnosis,
+                                         [this](const char* name) { return text(name); });
   failurePage_->busyPorts->setText(lines.join("\n\n"));
   failurePage_->busyPorts->setVisible(!lines.isEmpty());
 }
@@ -357,10 +361,15 @@ platform::LResult CLinkstepDlg::OnEnd(WParam, LParam) {
 
 Page CLinkstepDlg::currentPage() const {
   const QWidget* page = pages_->currentWidget();
-  const std::pair<const QWidget*, Page> pages[] = {
-      {choicePage_, Page::Choice},     {bluetoothPage_, Page::Bluetooth}, {usbPage_, Page::Usb},
-      {searchPage_, Page::Search},     {resultPage_, Page::Result},       {failurePage_, Page::Failure},
-      {completePage_, Page::Complete}, {securityPage_, Page::Security},   {phoneInfoPage_, Page::PhoneInfo}};
+  const std::pair<const QWidget*, Page> pages[] = {{choicePage_, Page::Choice},
+                                                   {bluetoothPage_, Page::Bluetooth},
+                                                   {usbPage_, Page::Usb},
+                                                   {searchPage_, Page::Search},
+                                                   {resultPage_, Page::Result},
+                                                   {failurePage_, Page::Failure},
+                                                   {completePage_, Page::Complete},
+                                                   {securityPage_, Page::Security},
+                                                   {phoneInfoPage_, Page::PhoneInfo}};
   for (const auto& [widget, name] : pages)
     if (widget == page) return name;
   return Page::None;
@@ -438,14 +447,12 @@ void CLinkstepDlg::checkedCode(SecurityCheck::Outcome outcome) {
       securityPage_->failure->show();
       afterPause(kRejectedPauseMs, [this] {
         leaveSecurityPage();
-        phoneCalls_.run([] {}, [this] {
-          afterPause(kAcceptedPauseMs, [this] { sendMessage(WM_SHOW_FAILURE); });
-        });
+        phoneCalls_.run(
+            [] {},
+            [this] { afterPause(kAcceptedPauseMs, [this] { sendMessage(WM_SHOW_FAILURE); }); });
       });
       break;
-    case SecurityCheck::Outcome::Failed:
-      sendMessage(WM_SHOW_FAILURE);
-      break;
+    case SecurityCheck::Outcome::Failed: sendMessage(WM_SHOW_FAILURE); break;
   }
 }
 

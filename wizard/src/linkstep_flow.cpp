@@ -29,20 +29,15 @@ uint32_t LinkstepFlow::completeBack() const {
 uint32_t LinkstepFlow::backFrom(Page page) const {
   switch (page) {
     case Page::Bluetooth:
-    case Page::Usb:
-      return WM_SHOW_CHOICE;
+    case Page::Usb: return WM_SHOW_CHOICE;
     case Page::Result:
-    case Page::Failure:
-      return cablePage();
+    case Page::Failure: return cablePage();
     case Page::Security:
-    case Page::PhoneInfo:
-      return WM_SHOW_RESULT;
-    case Page::Complete:
-      return completeBack();
+    case Page::PhoneInfo: return WM_SHOW_RESULT;
+    case Page::Complete: return completeBack();
     case Page::None:
     case Page::Choice:
-    case Page::Search:
-      break;
+    case Page::Search: break;
   }
   return 0;
 }
@@ -50,20 +45,15 @@ uint32_t LinkstepFlow::backFrom(Page page) const {
 uint32_t LinkstepFlow::nextFrom(Page page) const {
   switch (page) {
     case Page::Bluetooth:
-    case Page::Usb:
-      return WM_SHOW_SEARCH;
-    case Page::Result:
-      return resultNext();
-    case Page::PhoneInfo:
-      return WM_SHOW_COMPLETE;
-    case Page::Complete:
-      return WM_FINISH;
+    case Page::Usb: return WM_SHOW_SEARCH;
+    case Page::Result: return resultNext();
+    case Page::PhoneInfo: return WM_SHOW_COMPLETE;
+    case Page::Complete: return WM_FINISH;
     case Page::None:
     case Page::Choice:
     case Page::Search:
     case Page::Failure:
-    case Page::Security:
-      break;
+    case Page::Security: break;
   }
   return 0;
 }

@@ -30,7 +30,18 @@ class SearchPacing {
 };
 
 // The pages of the wizard, as the frame shows them.
-enum class Page { None, Choice, Bluetooth, Usb, Search, Result, Failure, Complete, Security, PhoneInfo };
+enum class Page {
+  None,
+  Choice,
+  Bluetooth,
+  Usb,
+  Search,
+  Result,
+  Failure,
+  Complete,
+  Security,
+  PhoneInfo
+};
 
 class LinkstepFlow {
  public:

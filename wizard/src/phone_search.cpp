@@ -21,8 +21,8 @@ SearchResult searchPhones(int kind, const std::atomic<bool>* cancel) {
   const connlib::SearchOutcome outcome = connlib::SearchPhones(
       kind,
       [&](const ConnCommData& r) {
-        result.phones.push_back(
-            {r.transport, field(r.device), field(r.port), field(r.modem), field(r.phone), field(r.imei)});
+        result.phones.push_back({r.transport, field(r.device), field(r.port), field(r.modem),
+                                 field(r.phone), field(r.imei)});
       },
       cancel);
   for (const std::string& error : outcome.usbScanErrors) ScanLog::append(error);

@@ -17,11 +17,12 @@ bool SecurityCheck::bind(platform::WindowHandle frame) {
     return false;
   }
   initalize_ = reinterpret_cast<InitalizeFn>(platform::GetProcAddress(module_, "Fery_Initalize"));
-  connect_ = reinterpret_cast<ConnectFn>(platform::GetProcAddress(module_, "Fery_VAULTKEEP_Connect"));
-  checkPass_ =
-      reinterpret_cast<CheckPassFn>(platform::GetProcAddress(module_, "Fery_VAULTKEEPTOOL_CheckPass"));
-  disconnect_ =
-      reinterpret_cast<DisconnectFn>(platform::GetProcAddress(module_, "Fery_VAULTKEEP_Disconnect"));
+  connect_ =
+      reinterpret_cast<ConnectFn>(platform::GetProcAddress(module_, "Fery_VAULTKEEP_Connect"));
+  checkPass_ = reinterpret_cast<CheckPassFn>(
+      platform::GetProcAddress(module_, "Fery_VAULTKEEPTOOL_CheckPass"));
+  disconnect_ = reinterpret_cast<DisconnectFn>(
+      platform::GetProcAddress(module_, "Fery_VAULTKEEP_Disconnect"));
   if (!initalize_ || !connect_ || !checkPass_ || !disconnect_) return false;
   initalize_(frame, "");
   bound_ = true;

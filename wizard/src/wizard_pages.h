@@ -112,8 +112,8 @@ class SecurityPage : public QWidget {
   QLineEdit* code;
   QPushButton* ok;
   QLabel* failure;
-  QLabel* unreachable;     // the phone could not be reached for the check
-  QWidget* busy;           // shown while the phone is being asked
+  QLabel* unreachable;  // the phone could not be reached for the check
+  QWidget* busy;        // shown while the phone is being asked
 };
 
 class PhoneInfoPage : public QWidget {

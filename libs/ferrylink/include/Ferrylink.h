@@ -62,10 +62,10 @@ typedef uintptr_t FeryWindow;
  * unplugged). A Fery_Connect that fails says so by its result only. */
 #define FERY_MSG_AGENT 0x87BB
 
-#define FERY_AGENT_LINE_LOST 101   /* the port closed: phone unplugged */
-#define FERY_AGENT_SILENT 102      /* the phone stopped answering */
-#define FERY_AGENT_PROTOCOL 103    /* the phone sent a malformed packet */
-#define FERY_AGENT_REFUSED 104     /* the phone ended or refused the session */
+#define FERY_AGENT_LINE_LOST 101 /* the port closed: phone unplugged */
+#define FERY_AGENT_SILENT 102    /* the phone stopped answering */
+#define FERY_AGENT_PROTOCOL 103  /* the phone sent a malformed packet */
+#define FERY_AGENT_REFUSED 104   /* the phone ended or refused the session */
 
 /* Which FeryNotice fields fill the text's placeholders. */
 #define FERY_NOTICE_VALUE1 0x01
@@ -94,8 +94,8 @@ typedef struct FeryNotice {
 } FeryNotice;
 
 /* Code of a progress record. */
-#define FERY_PROGRESS_RUNNING 0    /* counters moved */
-#define FERY_PROGRESS_DONE 1       /* the job ended; result holds its outcome */
+#define FERY_PROGRESS_RUNNING 0     /* counters moved */
+#define FERY_PROGRESS_DONE 1        /* the job ended; result holds its outcome */
 #define FERY_PROGRESS_OVERWRITE 501 /* asks whether to overwrite fileName */
 
 /* Answers to FERY_PROGRESS_OVERWRITE, given with Fery_AnswerOverwrite. */
@@ -108,12 +108,12 @@ typedef struct FeryNotice {
  * record (see FERY_MSG_NOTICE). */
 typedef struct FeryProgress {
   int32_t code;
-  int32_t fileIndex;  /* 1-based number of the current file */
+  int32_t fileIndex; /* 1-based number of the current file */
   int32_t fileCount;
-  int32_t result;     /* FERY_PROGRESS_DONE: non-zero = success */
-  uint64_t fileDone, fileTotal;   /* bytes of the current file */
-  uint64_t jobDone, jobTotal;     /* bytes of the whole job */
-  char fileName[FERY_TEXT_MAX];   /* the current file, as given */
+  int32_t result;               /* FERY_PROGRESS_DONE: non-zero = success */
+  uint64_t fileDone, fileTotal; /* bytes of the current file */
+  uint64_t jobDone, jobTotal;   /* bytes of the whole job */
+  char fileName[FERY_TEXT_MAX]; /* the current file, as given */
 } FeryProgress;
 
 /* --- session ------------------------------------------------------------ */
@@ -181,7 +181,8 @@ FERY_API int32_t Fery_GetPlayListInfo(FeryWindow window, int32_t* count, int32_t
  * (without ".pls"), in name order. */
 FERY_API int32_t Fery_GetPlayList(FeryWindow window, int32_t first, int32_t count, FeryName* names);
 /* Writes the phone playlist `name` into localFile (the .pls format). */
-FERY_API int32_t Fery_GetPlayListContents(const char* localFile, const char* name, FeryWindow window);
+FERY_API int32_t Fery_GetPlayListContents(const char* localFile, const char* name,
+                                          FeryWindow window);
 /* Creates the phone playlist `name` from localFile; fails when it exists or
  * the phone holds its largest number of playlists. */
 FERY_API int32_t Fery_AddPlaylist(const char* localFile, const char* name, FeryWindow window);

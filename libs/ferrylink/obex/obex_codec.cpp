@@ -14,25 +14,18 @@ enum class Encoding { Text, Bytes, Byte, Quad };
 
 Encoding encodingOf(uint8_t id) {
   switch (id & 0xC0) {
-    case 0x00:
-      return Encoding::Text;
-    case 0x40:
-      return Encoding::Bytes;
-    case 0x80:
-      return Encoding::Byte;
-    default:
-      return Encoding::Quad;
+    case 0x00: return Encoding::Text;
+    case 0x40: return Encoding::Bytes;
+    case 0x80: return Encoding::Byte;
+    default: return Encoding::Quad;
   }
 }
 
 size_t prefixSize(Prefix prefix) {
   switch (prefix) {
-    case Prefix::Connect:
-      return 4;
-    case Prefix::SetPath:
-      return 2;
-    default:
-      return 0;
+    case Prefix::Connect: return 4;
+    case Prefix::SetPath: return 2;
+    default: return 0;
   }
 }
 
@@ -106,15 +99,9 @@ size_t encodedSize(const Packet& packet) {
   for (const Header& h : packet.headers) {
     switch (encodingOf(h.id)) {
       case Encoding::Text:
-      case Encoding::Bytes:
-        size += 3 + h.data.size();
-        break;
-      case Encoding::Byte:
-        size += 2;
-        break;
-      case Encoding::Quad:
-        size += 5;
-        break;
+      case Encoding::Bytes: size += 3 + h.data.size(); break;
+      case Encoding::Byte: size += 2; break;
+      case Encoding::Quad: size += 5; break;
     }
   }
   return size;
@@ -134,12 +121,8 @@ Bytes encode(const Packet& packet) {
         put16(out, 3 + h.data.size());
         out.insert(out.end(), h.data.begin(), h.data.end());
         break;
-      case Encoding::Byte:
-        out.push_back(static_cast<uint8_t>(h.value));
-        break;
-      case Encoding::Quad:
-        put32(out, h.value);
-        break;
+      case Encoding::Byte: out.push_back(static_cast<uint8_t>(h.value)); break;
+      case Encoding::Quad: put32(out, h.value); break;
     }
   }
   return out;

@@ -41,8 +41,8 @@ bool writeMirrorFile(const fs::path& file, uint64_t size, const std::vector<uint
   if (size > static_cast<uint64_t>(INT64_MAX)) return false;
   fs::create_directories(file.parent_path(), ec);
   if (ec) return false;
-  Descriptor out{::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                        0644)};
+  Descriptor out{
+      ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644)};
   struct stat info {};
   if (out.fd < 0 || ::fstat(out.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   size_t headSize = static_cast<size_t>(std::min<uint64_t>(head.size(), size));

@@ -183,7 +183,8 @@ class MirrorSync {
   // Removes the files an earlier mirror made that the phone no longer has.
   void prune(const Memory& memory, const std::set<std::string>& keep) {
     for (const std::string& file : loadRecord(memory.mirror)) {
-      if (keep.contains(file) || leavesFolder(memory.mirror, file) || insideOtherMirror(memory, file))
+      if (keep.contains(file) || leavesFolder(memory.mirror, file) ||
+          insideOtherMirror(memory, file))
         continue;
       std::error_code ec;
       if (fs::symlink_status(file, ec).type() == fs::file_type::regular) fs::remove(file, ec);

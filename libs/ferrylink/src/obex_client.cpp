@@ -30,16 +30,11 @@ bool isSuccess(uint8_t code) { return code == kRspSuccess; }
 
 Outcome outcomeOf(LinkStatus status) {
   switch (status) {
-    case LinkStatus::Ok:
-      return Outcome::Ok;
-    case LinkStatus::Timeout:
-      return Outcome::Silent;
-    case LinkStatus::Closed:
-      return Outcome::LinkLost;
-    case LinkStatus::Malformed:
-      return Outcome::Malformed;
-    case LinkStatus::Cancelled:
-      return Outcome::Cancelled;
+    case LinkStatus::Ok: return Outcome::Ok;
+    case LinkStatus::Timeout: return Outcome::Silent;
+    case LinkStatus::Closed: return Outcome::LinkLost;
+    case LinkStatus::Malformed: return Outcome::Malformed;
+    case LinkStatus::Cancelled: return Outcome::Cancelled;
   }
   return Outcome::LinkLost;
 }
@@ -232,8 +227,8 @@ Outcome ObexClient::get(const std::string& name, const std::string& type, const 
       abort();
       return Outcome::Malformed;
     }
-    const auto allowance = timeout_ * kGetAllowanceAnswers +
-                           std::chrono::seconds(received / kMinGetBytesPerSecond);
+    const auto allowance =
+        timeout_ * kGetAllowanceAnswers + std::chrono::seconds(received / kMinGetBytesPerSecond);
     if (std::chrono::steady_clock::now() - started > allowance) {
       abort();
       return Outcome::Silent;

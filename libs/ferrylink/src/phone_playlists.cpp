@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "ferry_debug.h"
+#include "local_files.h"
 #include "orin/platform/ascii_case.h"
 #include "orin/platform/atomic_file.h"
-#include "local_files.h"
 #include "phone_names.h"
 #include "playlist_text.h"
 
@@ -75,8 +75,7 @@ bool PhonePlaylists::fetch(const std::string& localFile, const std::string& name
          platform::kErrorSuccess;
 }
 
-bool PhonePlaylists::store(const std::string& localFile, const std::string& name,
-                           bool mustBeNew) {
+bool PhonePlaylists::store(const std::string& localFile, const std::string& name, bool mustBeNew) {
   std::string file = mustBeNew ? name + kPlaylistExtension : fileOf(name);
   if (!session_.connected() || !usablePlaylistName(name)) return false;
   auto text = readSmallFile(normalPath(localFile), kMaxPlaylistBytes);

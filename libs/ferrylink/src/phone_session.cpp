@@ -63,22 +63,14 @@ void PhoneSession::close(int32_t reason) {
 
 bool PhoneSession::check(Outcome outcome) {
   switch (outcome) {
-    case Outcome::Ok:
-      return true;
-    case Outcome::LinkLost:
-      close(FERY_AGENT_LINE_LOST);
-      break;
-    case Outcome::Silent:
-      close(FERY_AGENT_SILENT);
-      break;
-    case Outcome::Malformed:
-      close(FERY_AGENT_PROTOCOL);
-      break;
+    case Outcome::Ok: return true;
+    case Outcome::LinkLost: close(FERY_AGENT_LINE_LOST); break;
+    case Outcome::Silent: close(FERY_AGENT_SILENT); break;
+    case Outcome::Malformed: close(FERY_AGENT_PROTOCOL); break;
     case Outcome::Refused:
       if (link_ && link_->client().refusal() == kRspServiceUnavailable) close(FERY_AGENT_REFUSED);
       break;
-    case Outcome::Cancelled:
-      break;
+    case Outcome::Cancelled: break;
   }
   return false;
 }

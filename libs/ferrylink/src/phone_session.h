@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Ferrylink.h"
-#include "obex_objects.h"
 #include "line_watch.h"
+#include "obex_objects.h"
 #include "phone_link.h"
 
 namespace orin::ferrylink {
@@ -88,7 +88,7 @@ class PhoneSession {
   bool mediaIndex_ = false;
   std::vector<Memory> memories_;
   bool open_ = false;  // open() succeeded and nothing has closed it since
-  LineWatch watch_;  // last: stopped before the link goes
+  LineWatch watch_;    // last: stopped before the link goes
 };
 
 }  // namespace orin::ferrylink

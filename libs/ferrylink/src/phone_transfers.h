@@ -14,7 +14,8 @@ namespace orin::ferrylink {
 
 class PhoneTransfers {
  public:
-  PhoneTransfers(PhoneSession& session, SongTags& tags, Notifier& notifier, TransferControl& control)
+  PhoneTransfers(PhoneSession& session, SongTags& tags, Notifier& notifier,
+                 TransferControl& control)
       : session_(session), tags_(tags), notifier_(notifier), control_(control) {}
 
   bool sendToPhone(const std::vector<std::string>& files, const std::string& mirrorFolder,

@@ -31,9 +31,8 @@ std::optional<SongTag> readTagFromFile(const std::filesystem::path& file) {
 }
 
 std::optional<SongTag> readTagFromHead(const std::vector<uint8_t>& head) {
-  TagLib::ByteVectorStream stream(
-      TagLib::ByteVector(reinterpret_cast<const char*>(head.data()),
-                         static_cast<unsigned int>(head.size())));
+  TagLib::ByteVectorStream stream(TagLib::ByteVector(reinterpret_cast<const char*>(head.data()),
+                                                     static_cast<unsigned int>(head.size())));
   return tagOf(TagLib::FileRef(&stream, true, TagLib::AudioProperties::Fast));
 }
 

@@ -16,12 +16,7 @@ extern "C" {
 #endif
 
 /* The data kinds of SetProfile. */
-enum {
-  MAILBRIDGE_CONTACTS = 0,
-  MAILBRIDGE_CALENDAR = 1,
-  MAILBRIDGE_TODO = 2,
-  MAILBRIDGE_MEMO = 3
-};
+enum { MAILBRIDGE_CONTACTS = 0, MAILBRIDGE_CALENDAR = 1, MAILBRIDGE_TODO = 2, MAILBRIDGE_MEMO = 3 };
 
 /* 0 when the PIM store can be used. Where there is none at all (no source
  * registry on the session bus and no source files), tells the user so in

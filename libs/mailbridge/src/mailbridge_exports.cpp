@@ -24,13 +24,15 @@ std::optional<std::vector<SourceEntry>>& session() {
 
 extern "C" MAILBRIDGE_API int32_t Initialize(void) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 2;
-  session() = orin::mailbridge::pimStore(QDBusConnection::sessionBus(), orin::mailbridge::sourceFolder());
+  session() =
+      orin::mailbridge::pimStore(QDBusConnection::sessionBus(), orin::mailbridge::sourceFolder());
   if (session()) return 0;
-  QMessageBox box(QMessageBox::Information, QObject::tr("Personal information"),
-                  QObject::tr("No address books or calendars were found on this computer.\n\n"
-                              "The phone synchronises with Evolution's data (also used by GNOME Contacts "
-                              "and Calendar). Install Evolution and open it once, then try again."),
-                  QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(
+      QMessageBox::Information, QObject::tr("Personal information"),
+      QObject::tr("No address books or calendars were found on this computer.\n\n"
+                  "The phone synchronises with Evolution's data (also used by GNOME Contacts "
+                  "and Calendar). Install Evolution and open it once, then try again."),
+      QMessageBox::Ok, QApplication::activeWindow());
   box.setObjectName("MailbridgeNoStore");
   box.exec();
   return 1;
@@ -43,7 +45,8 @@ extern "C" MAILBRIDGE_API int32_t SetProfile(const char* profileKey, int32_t kin
   auto store = orin::mailbridge::ChoiceStore::forUser();
   orin::mailbridge::SourceChooser chooser(kind, orin::mailbridge::sourcesOfKind(*session(), kind),
                                           store.chosen(key, kind), QApplication::activeWindow());
-  if (chooser.exec() == QDialog::Accepted && chooser.selected()) store.choose(key, kind, *chooser.selected());
+  if (chooser.exec() == QDialog::Accepted && chooser.selected())
+    store.choose(key, kind, *chooser.selected());
   return 0;
 }
 

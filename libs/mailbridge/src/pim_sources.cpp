@@ -96,10 +96,12 @@ std::optional<std::vector<SourceEntry>> sourcesFromRegistry(const QDBusConnectio
   if (!bus.interface()->isServiceRegistered(service).value() &&
       !bus.interface()->activatableServiceNames().value().contains(service))
     return std::nullopt;
-  QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(kRegistryPath),
-                                                     "org.freedesktop.DBus.ObjectManager", "GetManagedObjects");
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(service, QString::fromLatin1(kRegistryPath),
+                                     "org.freedesktop.DBus.ObjectManager", "GetManagedObjects");
   const QDBusMessage reply = bus.call(call, QDBus::Block, kRegistryTimeoutMs);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    return std::nullopt;
 
   // a{oa{sa{sv}}}: object → interface → properties.
   std::vector<SourceEntry> entries;
@@ -154,11 +156,13 @@ std::string sourceFolder() {
 std::vector<PimSource> sourcesOfKind(const std::vector<SourceEntry>& entries, int kind) {
   const char* group = kindGroup(kind);
   std::map<std::string, std::string> names;
-  for (const SourceEntry& entry : entries) names[entry.uid] = value(entry.data, "Data Source", "DisplayName");
+  for (const SourceEntry& entry : entries)
+    names[entry.uid] = value(entry.data, "Data Source", "DisplayName");
   std::vector<PimSource> sources;
   if (!group) return sources;
   for (const SourceEntry& entry : entries) {
-    if (!entry.data.count(group) || value(entry.data, "Data Source", "Enabled") == "false") continue;
+    if (!entry.data.count(group) || value(entry.data, "Data Source", "Enabled") == "false")
+      continue;
     const std::string parent = value(entry.data, "Data Source", "Parent");
     auto account = names.find(parent);
     sources.push_back({entry.uid, names[entry.uid].empty() ? entry.uid : names[entry.uid],
@@ -170,14 +174,17 @@ std::vector<PimSource> sourcesOfKind(const std::vector<SourceEntry>& entries, in
   return sources;
 }
 
-std::optional<std::vector<SourceEntry>> pimStore(const QDBusConnection& bus, const std::string& folder) {
+std::optional<std::vector<SourceEntry>> pimStore(const QDBusConnection& bus,
+                                                 const std::string& folder) {
   if (auto fromRegistry = sourcesFromRegistry(bus)) return fromRegistry;
   std::vector<SourceEntry> fromFiles = sourcesFromFiles(folder);
   if (fromFiles.empty()) return std::nullopt;
   return fromFiles;
 }
 
-ChoiceStore ChoiceStore::forUser() { return ChoiceStore((platform::homeDir() / "Mailbridge.ini").string()); }
+ChoiceStore ChoiceStore::forUser() {
+  return ChoiceStore((platform::homeDir() / "Mailbridge.ini").string());
+}
 
 std::string ChoiceStore::chosen(const std::string& profileKey, int kind) const {
   if (!kindGroup(kind)) return {};
@@ -190,7 +197,8 @@ bool ChoiceStore::choose(const std::string& profileKey, int kind, const PimSourc
   std::filesystem::create_directories(std::filesystem::path(file_).parent_path(), error);
   const std::string section = sectionOf(profileKey);
   return platform::profile::writeString(file_, section, kKindKeys[kind], source.uid) &&
-         platform::profile::writeString(file_, section, std::string(kKindKeys[kind]) + "_NAME", source.name);
+         platform::profile::writeString(file_, section, std::string(kKindKeys[kind]) + "_NAME",
+                                        source.name);
 }
 
 }  // namespace orin::mailbridge

@@ -51,7 +51,8 @@ std::vector<PimSource> sourcesOfKind(const std::vector<SourceEntry>& entries, in
 
 // The store's sources: from the registry on the bus when it answers, else
 // from the source files. nullopt when there is neither (no PIM store).
-std::optional<std::vector<SourceEntry>> pimStore(const QDBusConnection& bus, const std::string& folder);
+std::optional<std::vector<SourceEntry>> pimStore(const QDBusConnection& bus,
+                                                 const std::string& folder);
 
 // The source chosen per profile key and data kind, kept in a profile file.
 class ChoiceStore {

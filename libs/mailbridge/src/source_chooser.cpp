@@ -36,9 +36,10 @@ SourceChooser::SourceChooser(int kind, std::vector<PimSource> sources, const std
   for (size_t i = 0; i < sources_.size(); ++i) {
     const PimSource& source = sources_[i];
     auto* item = new QListWidgetItem(
-        source.account.empty() ? QString::fromStdString(source.name)
-                               : QStringLiteral("%1  —  %2").arg(QString::fromStdString(source.name),
-                                                                 QString::fromStdString(source.account)),
+        source.account.empty()
+            ? QString::fromStdString(source.name)
+            : QStringLiteral("%1  —  %2")
+                  .arg(QString::fromStdString(source.name), QString::fromStdString(source.account)),
         list_);
     item->setToolTip(QString::fromStdString(source.uid));
     if (source.uid == chosenUid) list_->setCurrentRow(static_cast<int>(i));

@@ -13,7 +13,8 @@ namespace orin::mailbridge {
 class SourceChooser : public QDialog {
   Q_OBJECT
  public:
-  SourceChooser(int kind, std::vector<PimSource> sources, const std::string& chosenUid, QWidget* parent = nullptr);
+  SourceChooser(int kind, std::vector<PimSource> sources, const std::string& chosenUid,
+                QWidget* parent = nullptr);
   // The source selected; nullptr when there is none.
   const PimSource* selected() const;
 

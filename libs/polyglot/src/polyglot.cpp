@@ -34,8 +34,9 @@ class CatalogueReader {
       // A plural entry holds its forms one after another; the first counts.
       std::string value(translation->substr(0, translation->find('\0')));
       const size_t separator = original->find(kContextSeparator);
-      std::string name(separator == std::string_view::npos ? original->substr(0, original->find('\0'))
-                                                           : original->substr(0, separator));
+      std::string name(separator == std::string_view::npos
+                           ? original->substr(0, original->find('\0'))
+                           : original->substr(0, separator));
       result.emplace(std::move(name), std::move(value));
     }
     return result;

@@ -99,8 +99,8 @@ int32_t DB_CheckDB() {
   using orin::shelfdb::Check;
   try {
     auto database = std::make_unique<MusicDatabase>(
-        orin::shelfdb::openMusicDatabase(s.path, s.suspect ? Check::Full : Check::Quick), s.mainName,
-        s.latestName);
+        orin::shelfdb::openMusicDatabase(s.path, s.suspect ? Check::Full : Check::Quick),
+        s.mainName, s.latestName);
     database->resolveNameClashes();
     s.database = std::move(database);
     s.state = DB_STATE_READY;
@@ -124,51 +124,63 @@ int32_t DB_GetDBState() {
 }
 
 int32_t DB_GetCategoryList(std::vector<std::string>& names) {
-  return withDatabase("DB_GetCategoryList", [&](MusicDatabase& db) { return db.categoryList(names); });
+  return withDatabase("DB_GetCategoryList",
+                      [&](MusicDatabase& db) { return db.categoryList(names); });
 }
 
 int32_t DB_CreateCategory(const std::string& name) {
-  return withDatabase("DB_CreateCategory", [&](MusicDatabase& db) { return db.createCategory(name); });
+  return withDatabase("DB_CreateCategory",
+                      [&](MusicDatabase& db) { return db.createCategory(name); });
 }
 
 int32_t DB_DeleteCategory(const std::string& name) {
-  return withDatabase("DB_DeleteCategory", [&](MusicDatabase& db) { return db.deleteCategory(name); });
+  return withDatabase("DB_DeleteCategory",
+                      [&](MusicDatabase& db) { return db.deleteCategory(name); });
 }
 
 int32_t DB_GetCategoryInfo(const std::string& name, LibraryItem& item) {
-  return withDatabase("DB_GetCategoryInfo", [&](MusicDatabase& db) { return db.categoryInfo(name, item); });
+  return withDatabase("DB_GetCategoryInfo",
+                      [&](MusicDatabase& db) { return db.categoryInfo(name, item); });
 }
 
 int32_t DB_SetCategoryInfo(const std::string& oldName, const LibraryItem& item) {
-  return withDatabase("DB_SetCategoryInfo", [&](MusicDatabase& db) { return db.setCategoryInfo(oldName, item); });
+  return withDatabase("DB_SetCategoryInfo",
+                      [&](MusicDatabase& db) { return db.setCategoryInfo(oldName, item); });
 }
 
 int32_t DB_GetListInfo(const std::string& name, std::vector<SongInfo>& songs) {
-  return withDatabase("DB_GetListInfo", [&](MusicDatabase& db) { return db.listInfo(name, songs); });
+  return withDatabase("DB_GetListInfo",
+                      [&](MusicDatabase& db) { return db.listInfo(name, songs); });
 }
 
 int32_t DB_PutListInfo(const std::string& name, std::vector<SongInfo>& songs) {
-  return withDatabase("DB_PutListInfo", [&](MusicDatabase& db) { return db.putListInfo(name, songs); });
+  return withDatabase("DB_PutListInfo",
+                      [&](MusicDatabase& db) { return db.putListInfo(name, songs); });
 }
 
 int32_t DB_DeleteListInfo(const std::string& name, const std::vector<SongInfo>& songs) {
-  return withDatabase("DB_DeleteListInfo", [&](MusicDatabase& db) { return db.deleteListInfo(name, songs); });
+  return withDatabase("DB_DeleteListInfo",
+                      [&](MusicDatabase& db) { return db.deleteListInfo(name, songs); });
 }
 
 int32_t DB_ModifyListInfo(const std::string& name, const SongInfo& song) {
-  return withDatabase("DB_ModifyListInfo", [&](MusicDatabase& db) { return db.modifyListInfo(name, song); });
+  return withDatabase("DB_ModifyListInfo",
+                      [&](MusicDatabase& db) { return db.modifyListInfo(name, song); });
 }
 
 int32_t DB_SetPlayalbeInfo(const std::string& name, const std::vector<std::string>& paths) {
-  return withDatabase("DB_SetPlayalbeInfo", [&](MusicDatabase& db) { return db.setPlayable(name, paths); });
+  return withDatabase("DB_SetPlayalbeInfo",
+                      [&](MusicDatabase& db) { return db.setPlayable(name, paths); });
 }
 
 int32_t DB_SetListViewInfo(const std::string& name, const std::vector<std::string>& paths) {
-  return withDatabase("DB_SetListViewInfo", [&](MusicDatabase& db) { return db.setViewOrder(name, paths); });
+  return withDatabase("DB_SetListViewInfo",
+                      [&](MusicDatabase& db) { return db.setViewOrder(name, paths); });
 }
 
 int32_t DB_ReparseListView(const std::string& name) {
-  return withDatabase("DB_ReparseListView", [&](MusicDatabase& db) { return db.hasCategory(name); });
+  return withDatabase("DB_ReparseListView",
+                      [&](MusicDatabase& db) { return db.hasCategory(name); });
 }
 
 int32_t DB_ReparseRecentlyTable(const std::string& date, int32_t count) {

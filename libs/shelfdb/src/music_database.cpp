@@ -23,7 +23,8 @@ int64_t localDay() {
 // The latest-songs date: 8 digits, or empty for no lower limit.
 std::optional<int64_t> parseDay(const std::string& date) {
   if (date.empty()) return 0;
-  if (date.size() != 8 || !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (date.size() != 8 ||
+      !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   return std::stoll(date);
 }
@@ -43,7 +44,8 @@ std::vector<std::string> decodeNames(const std::string& encoded) {
   while (at < end) {
     size_t length = 0;
     auto [colon, error] = std::from_chars(at, end, length);
-    if (error != std::errc() || colon == end || *colon != ':' || length > size_t(end - colon - 1)) return {};
+    if (error != std::errc() || colon == end || *colon != ':' || length > size_t(end - colon - 1))
+      return {};
     names.emplace_back(colon + 1, length);
     at = colon + 1 + length;
   }
@@ -51,18 +53,23 @@ std::vector<std::string> decodeNames(const std::string& encoded) {
 }
 
 bool anyEmptyPath(const std::vector<SongInfo>& songs) {
-  return std::any_of(songs.begin(), songs.end(), [](const SongInfo& song) { return song.path.empty(); });
+  return std::any_of(songs.begin(), songs.end(),
+                     [](const SongInfo& song) { return song.path.empty(); });
 }
 
 }  // namespace
 
-MusicDatabase::MusicDatabase(std::unique_ptr<Connection> connection, std::string mainName, std::string latestName)
-    : db_(std::move(connection)), mainName_(std::move(mainName)), latestName_(std::move(latestName)) {
+MusicDatabase::MusicDatabase(std::unique_ptr<Connection> connection, std::string mainName,
+                             std::string latestName)
+    : db_(std::move(connection)),
+      mainName_(std::move(mainName)),
+      latestName_(std::move(latestName)) {
   mainId_ = fixedCategoryId(Role::Main);
   latestId_ = fixedCategoryId(Role::Latest);
   // Scratch space of rebuildLatest, private to this connection.
   db_->exec(
-      "CREATE TEMP TABLE IF NOT EXISTS latest_ticks(song_id INTEGER PRIMARY KEY, playable INTEGER NOT NULL);"
+      "CREATE TEMP TABLE IF NOT EXISTS latest_ticks(song_id INTEGER PRIMARY KEY, playable INTEGER "
+      "NOT NULL);"
       "CREATE TEMP TABLE IF NOT EXISTS missed_paths(path TEXT PRIMARY KEY)");
 }
 
@@ -107,7 +114,8 @@ void MusicDatabase::resolveNameClashes() {
     auto id = userCategoryId(*fixed);
     if (!id) continue;
     std::string renamed;
-    for (int n = 2; renamed.empty() || nameTaken(renamed); ++n) renamed = *fixed + " (" + std::to_string(n) + ")";
+    for (int n = 2; renamed.empty() || nameTaken(renamed); ++n)
+      renamed = *fixed + " (" + std::to_string(n) + ")";
     db_->prepare("UPDATE categories SET name = ? WHERE id = ?").bind(1, renamed).bind(2, *id).run();
   }
   transaction.commit();
@@ -150,7 +158,8 @@ bool MusicDatabase::categoryInfo(const std::string& name, LibraryItem& item) {
   auto category = findCategory(name);
   if (!category) return false;
   Statement read = db_->prepare(
-      "SELECT sort_state, text2, text3, text4, is_phone, is_fixed, is_playlist, text5, text6, names "
+      "SELECT sort_state, text2, text3, text4, is_phone, is_fixed, is_playlist, text5, text6, "
+      "names "
       "FROM categories WHERE id = ?");
   read.bind(1, category->id);
   if (!read.step()) return false;
@@ -176,12 +185,15 @@ bool MusicDatabase::setCategoryInfo(const std::string& oldName, const LibraryIte
   Transaction transaction = beginWrite();
   auto category = findCategory(oldName);
   if (!category) return false;
-  if (item.name != oldName && (category->role != Role::User || item.name.empty() || nameTaken(item.name)))
+  if (item.name != oldName &&
+      (category->role != Role::User || item.name.empty() || nameTaken(item.name)))
     return false;
   // Only user categories keep their name in the file.
   db_->prepare(
-         "UPDATE categories SET name = iif(role = ?, ?, NULL), sort_state = ?, text2 = ?, text3 = ?, text4 = ?, "
-         "is_phone = ?, is_fixed = ?, is_playlist = ?, text5 = ?, text6 = ?, names = ? WHERE id = ?")
+         "UPDATE categories SET name = iif(role = ?, ?, NULL), sort_state = ?, text2 = ?, text3 = "
+         "?, text4 = ?, "
+         "is_phone = ?, is_fixed = ?, is_playlist = ?, text5 = ?, text6 = ?, names = ? WHERE id = "
+         "?")
       .bind(1, roleNumber(Role::User))
       .bind(2, item.name)
       .bind(3, item.sortState)
@@ -207,7 +219,8 @@ bool MusicDatabase::listInfo(const std::string& name, std::vector<SongInfo>& son
   std::vector<SongInfo> found;
   Statement list = db_->prepare(
       "SELECT s.id, s.path, s.title, s.size, s.time, s.artist, s.album, s.genre, e.playable "
-      "FROM entries e JOIN songs s ON s.id = e.song_id WHERE e.category_id = ? ORDER BY e.position");
+      "FROM entries e JOIN songs s ON s.id = e.song_id WHERE e.category_id = ? ORDER BY "
+      "e.position");
   list.bind(1, category->id);
   while (list.step()) {
     SongInfo& song = found.emplace_back();
@@ -239,7 +252,8 @@ std::optional<int64_t> MusicDatabase::songId(const std::string& path) {
   // The lookup went through the path index; the row itself must agree.
   Statement row = db_->prepare("SELECT path FROM songs WHERE id = ?");
   row.bind(1, id);
-  if (!row.step() || row.text(0) != path) reportDamage(*db_, "the path index points to another song");
+  if (!row.step() || row.text(0) != path)
+    reportDamage(*db_, "the path index points to another song");
   return id;
 }
 
@@ -291,7 +305,8 @@ std::pair<int64_t, bool> MusicDatabase::storeSong(const SongInfo& song, int64_t 
   return {*id, false};
 }
 
-bool MusicDatabase::appendEntry(int64_t categoryId, int64_t songId, int64_t position, int32_t playable) {
+bool MusicDatabase::appendEntry(int64_t categoryId, int64_t songId, int64_t position,
+                                int32_t playable) {
   db_->prepare(
          "INSERT INTO entries(category_id, song_id, position, playable) VALUES (?, ?, ?, ?) "
          "ON CONFLICT DO NOTHING")
@@ -343,7 +358,10 @@ bool MusicDatabase::deleteListInfo(const std::string& name, const std::vector<So
       db_->prepare("DELETE FROM songs WHERE id = ?").bind(1, *id).run();
       expectOneChange("a song that could not be removed");
     } else {
-      db_->prepare("DELETE FROM entries WHERE category_id = ? AND song_id = ?").bind(1, category->id).bind(2, *id).run();
+      db_->prepare("DELETE FROM entries WHERE category_id = ? AND song_id = ?")
+          .bind(1, category->id)
+          .bind(2, *id)
+          .run();
     }
   }
   commit(transaction);
@@ -363,7 +381,9 @@ bool MusicDatabase::modifyListInfo(const std::string& name, const SongInfo& song
       .bind(3, *id)
       .run();
   if (db_->changes() == 0) return false;  // the song is not in this category
-  db_->prepare("UPDATE songs SET title = ?, size = ?, time = ?, artist = ?, album = ?, genre = ? WHERE id = ?")
+  db_->prepare(
+         "UPDATE songs SET title = ?, size = ?, time = ?, artist = ?, album = ?, genre = ? WHERE "
+         "id = ?")
       .bind(1, song.title)
       .bind(2, song.size)
       .bind(3, song.time)
@@ -381,7 +401,9 @@ bool MusicDatabase::setPlayable(const std::string& name, const std::vector<std::
   Transaction transaction = beginWrite();
   auto category = findCategory(name);
   if (!category) return false;
-  db_->prepare("UPDATE entries SET playable = 0 WHERE category_id = ? AND playable <> 0").bind(1, category->id).run();
+  db_->prepare("UPDATE entries SET playable = 0 WHERE category_id = ? AND playable <> 0")
+      .bind(1, category->id)
+      .run();
   for (const std::string& path : paths) {
     auto id = songId(path);
     if (!id) continue;
@@ -434,7 +456,9 @@ bool MusicDatabase::rebuildLatest(const std::string& date, int32_t count) {
   Transaction transaction = beginWrite();
   // Ticks of songs that stay in the latest songs are kept.
   db_->exec("DELETE FROM temp.latest_ticks");
-  db_->prepare("INSERT INTO temp.latest_ticks SELECT song_id, playable FROM entries WHERE category_id = ?")
+  db_->prepare(
+         "INSERT INTO temp.latest_ticks SELECT song_id, playable FROM entries WHERE category_id = "
+         "?")
       .bind(1, latestId_)
       .run();
   db_->prepare("DELETE FROM entries WHERE category_id = ?").bind(1, latestId_).run();

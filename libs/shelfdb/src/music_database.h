@@ -19,7 +19,8 @@ namespace orin::shelfdb {
 
 class MusicDatabase {
  public:
-  MusicDatabase(std::unique_ptr<Connection> connection, std::string mainName, std::string latestName);
+  MusicDatabase(std::unique_ptr<Connection> connection, std::string mainName,
+                std::string latestName);
 
   void setMainName(std::string name) { mainName_ = std::move(name); }
   void setLatestName(std::string name) { latestName_ = std::move(name); }

@@ -67,12 +67,14 @@ void createSchema(Connection& db) {
 
 bool isEmptyDatabase(Connection& db) {
   return db.queryInteger("SELECT count(*) FROM sqlite_schema") == 0 &&
-         db.queryInteger("PRAGMA user_version") == 0 && db.queryInteger("PRAGMA application_id") == 0;
+         db.queryInteger("PRAGMA user_version") == 0 &&
+         db.queryInteger("PRAGMA application_id") == 0;
 }
 
 // The first problem the check finds, or "" when it finds none.
 std::string firstProblem(Connection& db, Check check) {
-  Statement run = db.prepare(check == Check::Full ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)");
+  Statement run =
+      db.prepare(check == Check::Full ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)");
   std::string result = run.step() ? run.text(0) : "no answer";
   run.reset();
   return result == "ok" ? std::string() : result;
@@ -89,8 +91,7 @@ void checkExisting(Connection& db, Check check) {
   fixed.bind(1, roleNumber(Role::User));
   const int64_t fixedCount = fixed.step() ? fixed.integer(0) : 0;
   fixed.reset();
-  if (fixedCount != 2)
-    throw ForeignDatabase("the main library or the latest songs are missing");
+  if (fixedCount != 2) throw ForeignDatabase("the main library or the latest songs are missing");
   if (!db.readOnly()) db.exec("PRAGMA journal_mode=WAL");
 }
 
@@ -114,7 +115,7 @@ std::unique_ptr<Connection> openMusicDatabase(const std::string& path, Check che
   // A clean close removes the write-ahead log; one left behind means a
   // session ended without closing (or another one is still open).
   if (exists && std::filesystem::exists(path + "-wal", error)) check = Check::Full;
-  Connection::Mode mode = !exists                          ? Connection::Mode::Create
+  Connection::Mode mode = !exists                           ? Connection::Mode::Create
                           : access(path.c_str(), W_OK) == 0 ? Connection::Mode::Existing
                                                             : Connection::Mode::Snapshot;
   auto db = std::make_unique<Connection>(path, mode);

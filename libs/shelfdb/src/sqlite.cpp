@@ -7,7 +7,8 @@ namespace orin::shelfdb {
 namespace {
 
 [[noreturn]] void fail(sqlite3* db, int rc) {
-  throw SqliteError(db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  throw SqliteError(db ? sqlite3_extended_errcode(db) : rc,
+                    db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
 }  // namespace
@@ -80,12 +81,8 @@ Connection::Connection(const std::string& path, Mode mode) {
   int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   std::string name = path;
   switch (mode) {
-    case Mode::Create:
-      flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-      break;
-    case Mode::Existing:
-      flags |= SQLITE_OPEN_READWRITE;
-      break;
+    case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::Existing: flags |= SQLITE_OPEN_READWRITE; break;
     case Mode::Snapshot:
       // A write-ahead-log database is otherwise unreadable where its shared
       // memory file cannot be created.
@@ -95,7 +92,8 @@ Connection::Connection(const std::string& path, Mode mode) {
   }
   int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
-    SqliteError error(db_ ? sqlite3_extended_errcode(db_) : rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+    SqliteError error(db_ ? sqlite3_extended_errcode(db_) : rc,
+                      db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
     sqlite3_close(db_);
     db_ = nullptr;
     throw error;
@@ -112,8 +110,8 @@ Statement Connection::prepare(std::string_view sql) {
   auto found = statements_.find(sql);
   if (found != statements_.end()) return Statement(found->second);
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                              &stmt, nullptr);
+  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                              SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
   if (rc != SQLITE_OK) fail(db_, rc);
   // The key views the caller's text, which is always a string literal.
   statements_.emplace(sql, stmt);

@@ -21,7 +21,9 @@ class SqliteError : public std::runtime_error {
   int code() const { return code_; }
   // The file itself is damaged or is no database, as opposed to a failure
   // that may pass (a full disk, a lock held by another process, no access).
-  bool damage() const { return (code_ & 0xff) == SQLITE_CORRUPT || (code_ & 0xff) == SQLITE_NOTADB; }
+  bool damage() const {
+    return (code_ & 0xff) == SQLITE_CORRUPT || (code_ & 0xff) == SQLITE_NOTADB;
+  }
 
  private:
   int code_;

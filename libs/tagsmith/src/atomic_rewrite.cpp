@@ -52,7 +52,8 @@ bool resolve(const std::string& path, std::string& target) {
 
 }  // namespace
 
-int rewriteAtomically(const std::string& path, const std::function<int(const std::string&)>& change) {
+int rewriteAtomically(const std::string& path,
+                      const std::function<int(const std::string&)>& change) {
   std::string target;
   if (!resolve(path, target)) return TAGSMITH_NOT_MP3;
   Fd source(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
@@ -60,7 +61,8 @@ int rewriteAtomically(const std::string& path, const std::function<int(const std
   if (source.get() < 0 || ::fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode))
     return TAGSMITH_NOT_MP3;
   // A read-only song stays read-only, also for a user whom the system would let write it.
-  if ((status.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return TAGSMITH_WRITE_FAILED;
+  if ((status.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+    return TAGSMITH_WRITE_FAILED;
 
   // The copy takes the song's permission bits when it is put in place; a
   // copy that a killed writer left is removed by a later rewrite.
@@ -71,7 +73,8 @@ int rewriteAtomically(const std::string& path, const std::function<int(const std
     // Not permitted for another owner: the copy stays ours, as any rewrite by this user would.
   }
   int result = change(copy->temporaryPath().string());
-  if (result == TAGSMITH_OK && copy->commit() != platform::kErrorSuccess) result = TAGSMITH_WRITE_FAILED;
+  if (result == TAGSMITH_OK && copy->commit() != platform::kErrorSuccess)
+    result = TAGSMITH_WRITE_FAILED;
   return result;  // a copy not put in place is removed with `copy`
 }
 

@@ -15,6 +15,7 @@ namespace orin::tagsmith {
 // the copy removed. The copy is flushed before the rename and the folder
 // after it; a copy that a writer killed mid-way left is removed by a later
 // rewrite in the same folder.
-int rewriteAtomically(const std::string& path, const std::function<int(const std::string&)>& change);
+int rewriteAtomically(const std::string& path,
+                      const std::function<int(const std::string&)>& change);
 
 }  // namespace orin::tagsmith

@@ -97,16 +97,26 @@ __attribute__((visibility("default"))) int32_t ReadTagA(const char* path, const 
 
   ReadTexts& texts = tReadTexts;
   texts = ReadTexts{};
-  block->title = firstText(v2, v1, [](TagLib::Tag* t) { return t->title(); }, texts.title)
-                     ? texts.title.c_str() : nullptr;
-  block->artist = firstText(v2, v1, [](TagLib::Tag* t) { return t->artist(); }, texts.artist)
-                      ? texts.artist.c_str() : nullptr;
-  block->album = firstText(v2, v1, [](TagLib::Tag* t) { return t->album(); }, texts.album)
-                     ? texts.album.c_str() : nullptr;
-  block->genre = firstText(v2, v1, [](TagLib::Tag* t) { return t->genre(); }, texts.genre)
-                     ? texts.genre.c_str() : nullptr;
-  block->comment = firstText(v2, v1, [](TagLib::Tag* t) { return t->comment(); }, texts.comment)
-                       ? texts.comment.c_str() : nullptr;
+  block->title = firstText(
+                     v2, v1, [](TagLib::Tag* t) { return t->title(); }, texts.title)
+                     ? texts.title.c_str()
+                     : nullptr;
+  block->artist = firstText(
+                      v2, v1, [](TagLib::Tag* t) { return t->artist(); }, texts.artist)
+                      ? texts.artist.c_str()
+                      : nullptr;
+  block->album = firstText(
+                     v2, v1, [](TagLib::Tag* t) { return t->album(); }, texts.album)
+                     ? texts.album.c_str()
+                     : nullptr;
+  block->genre = firstText(
+                     v2, v1, [](TagLib::Tag* t) { return t->genre(); }, texts.genre)
+                     ? texts.genre.c_str()
+                     : nullptr;
+  block->comment = firstText(
+                       v2, v1, [](TagLib::Tag* t) { return t->comment(); }, texts.comment)
+                       ? texts.comment.c_str()
+                       : nullptr;
   unsigned year = v2 && v2->year() ? v2->year() : v1 ? v1->year() : 0;
   unsigned track = v2 && v2->track() ? v2->track() : v1 ? v1->track() : 0;
   block->year = year ? static_cast<int32_t>(year) : -1;
@@ -131,8 +141,8 @@ __attribute__((visibility("default"))) int32_t WriteTagA(const char* path, const
       applyBlock(file.ID3v1Tag(true), *block);
       saveTags |= TagLib::MPEG::File::ID3v1;
     }
-    bool saved = file.save(saveTags, TagLib::File::StripNone, id3v2Version(),
-                           TagLib::File::DoNotDuplicate);
+    bool saved =
+        file.save(saveTags, TagLib::File::StripNone, id3v2Version(), TagLib::File::DoNotDuplicate);
     return saved ? TAGSMITH_OK : TAGSMITH_WRITE_FAILED;
   });
 }

@@ -10,36 +10,36 @@ namespace orin::common {
 
 struct SkinPalette {
   bool dark = false;
-  QColor window;              // dialog background
-  QColor text;                // labels, buttons, check boxes
-  QColor mutedText;           // disabled and secondary text
-  QColor panel;               // framed panels and entry fields
-  QColor panelBorder;         // the frame of a panel
-  QColor alternatePanel;      // every other row of a list
-  QColor border;              // buttons and entry fields
-  QColor separator;           // rules between parts of a dialog, idle marks
-  QColor accent;              // hover and default-button borders, selection
-  QColor accentText;          // text on the accent colour
-  QColor pressed;             // pressed and checked buttons
-  QColor button;              // plain button face
-  QColor buttonTop;           // the skinned button's gradient
+  QColor window;          // dialog background
+  QColor text;            // labels, buttons, check boxes
+  QColor mutedText;       // disabled and secondary text
+  QColor panel;           // framed panels and entry fields
+  QColor panelBorder;     // the frame of a panel
+  QColor alternatePanel;  // every other row of a list
+  QColor border;          // buttons and entry fields
+  QColor separator;       // rules between parts of a dialog, idle marks
+  QColor accent;          // hover and default-button borders, selection
+  QColor accentText;      // text on the accent colour
+  QColor pressed;         // pressed and checked buttons
+  QColor button;          // plain button face
+  QColor buttonTop;       // the skinned button's gradient
   QColor buttonBottom;
   QColor buttonHoverBottom;
   QColor disabledBackground;
   QColor disabledBorder;
-  QColor bannerTop;           // the banner's gradient
+  QColor bannerTop;  // the banner's gradient
   QColor bannerBottom;
   QColor bannerText;
   QColor bannerSubtitle;
-  QColor stripe;              // the gold line under a banner or status area, lit marks
+  QColor stripe;  // the gold line under a banner or status area, lit marks
   QColor error;
   QColor noticeBackground;
   QColor noticeBorder;
-  QColor markedText;          // text picked out from its neighbours
-  QColor artLine;             // pictures of phone and computer
+  QColor markedText;  // text picked out from its neighbours
+  QColor artLine;     // pictures of phone and computer
   QColor artBody;
   QColor artScreen;
-  QColor artAccent;           // the cable or radio waves between them
+  QColor artAccent;  // the cable or radio waves between them
 };
 
 // Whether a palette is a dark theme's.

@@ -44,7 +44,7 @@ inline constexpr const char* kGuidUsbDeviceInterface = "{A5DCBF10-6530-11D2-901F
 struct DeviceInterface {
   std::string devicePath;                          // the interface path (a tty node for ports)
   std::optional<std::string> friendlyName;         // SPDRP_FRIENDLYNAME, "<name> (COM7)" for ports
-  std::optional<std::string> description;         // SPDRP_DEVICEDESC
+  std::optional<std::string> description;          // SPDRP_DEVICEDESC
   std::optional<std::string> portName;             // "PortName" of the hardware key ("COM7")
   std::optional<std::string> physicalObjectName;   // SPDRP_PHYSICAL_DEVICE_OBJECT_NAME
   std::optional<std::string> locationInformation;  // SPDRP_LOCATION_INFORMATION ("USB ..." for USB)

@@ -42,8 +42,8 @@ enum class ValueType : uint32_t { String = 1 /* REG_SZ */, Dword = 4 /* REG_DWOR
 struct RegValue {
   std::string name;  // "" is the key's default value
   ValueType type = ValueType::String;
-  std::string text;     // for String
-  uint32_t dword = 0;   // for Dword
+  std::string text;    // for String
+  uint32_t dword = 0;  // for Dword
 };
 
 namespace registry {
@@ -65,7 +65,8 @@ std::optional<std::string> readString(Hive hive, std::string_view path, std::str
 std::optional<uint32_t> readDword(Hive hive, std::string_view path, std::string_view name);
 
 // Write a value, creating the key (and parents) when missing.
-ErrorCode writeString(Hive hive, std::string_view path, std::string_view name, std::string_view value);
+ErrorCode writeString(Hive hive, std::string_view path, std::string_view name,
+                      std::string_view value);
 ErrorCode writeDword(Hive hive, std::string_view path, std::string_view name, uint32_t value);
 
 // kErrorFileNotFound when the key or value is missing.

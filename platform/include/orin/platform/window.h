@@ -62,8 +62,8 @@ class TopLevelWindow {
   //
   // className is the window's class name (RegisterClass); windows without
   // one are found by title alone.
-  TopLevelWindow(std::string title, MessageHandler handler,
-                 MessageHandler ownerThreadHandler = {}, std::string className = {});
+  TopLevelWindow(std::string title, MessageHandler handler, MessageHandler ownerThreadHandler = {},
+                 std::string className = {});
   ~TopLevelWindow();
   TopLevelWindow(const TopLevelWindow&) = delete;
   TopLevelWindow& operator=(const TopLevelWindow&) = delete;

@@ -13,19 +13,19 @@ struct SongInfo {
   std::string key = kInvalidSongKey;  // database key; kInvalidSongKey before storing
   std::string path;                   // full path of the MP3 file
   std::string title;
-  int32_t size = 0;                   // file size in bytes
-  std::string time;                   // play time "%02d:%02d" (minutes may exceed 99)
+  int32_t size = 0;  // file size in bytes
+  std::string time;  // play time "%02d:%02d" (minutes may exceed 99)
   std::string artist;
   std::string album;
   std::string genre;
-  int32_t playable = 0;               // 1 = ticked for playing
+  int32_t playable = 0;  // 1 = ticked for playing
 
   bool operator==(const SongInfo&) const = default;
 };
 
 struct LibraryItem {
-  std::string name;        // item text: category, playlist or memory name
-  int32_t sortState = 0;   // 0..13 by column and direction, 14 = the user's own order
+  std::string name;       // item text: category, playlist or memory name
+  int32_t sortState = 0;  // 0..13 by column and direction, 14 = the user's own order
   std::string text2;
   std::string text3;
   std::string text4;

@@ -15,15 +15,15 @@ extern "C" {
 // write; an empty text clears the field on write. A number of -1 means absent
 // (read) or "leave as it is" (write); a year of 0 clears the year.
 typedef struct TagsmithTagBlock {
-  void* reserved;       // not used; kept for the layout
-  int32_t track;        // track number
-  int32_t year;         // year as a number
-  uint8_t hasId3v1;     // read: the file carries an ID3v1 tag
-  uint8_t hasId3v2;     // read: the file carries an ID3v2 tag
+  void* reserved;    // not used; kept for the layout
+  int32_t track;     // track number
+  int32_t year;      // year as a number
+  uint8_t hasId3v1;  // read: the file carries an ID3v1 tag
+  uint8_t hasId3v2;  // read: the file carries an ID3v2 tag
   const char* title;
   const char* artist;
   const char* album;
-  const char* genre;    // genre name
+  const char* genre;  // genre name
   const char* comment;
 } TagsmithTagBlock;
 
@@ -34,13 +34,13 @@ typedef struct TagsmithTagBlock {
 #define TAGSMITH_ID3V2 2
 
 // Results.
-#define TAGSMITH_OK 0               // read or written
-#define TAGSMITH_BAD_ARGUMENT 1     // null path or block, unknown kind, no tag bits
-#define TAGSMITH_NOT_MP3 2          // missing, unreadable, empty or not an MPEG audio file
-#define TAGSMITH_NO_TAG 3           // read: a valid MP3 file without tags (the block stays empty)
-#define TAGSMITH_NOT_READY 4        // InitializeTagsmithA has not succeeded
-#define TAGSMITH_WRITE_FAILED 5     // the file may not be written, or the new copy could not be made
-#define TAGSMITH_NOT_SUPPORTED 6    // images and partial edits are not offered
+#define TAGSMITH_OK 0             // read or written
+#define TAGSMITH_BAD_ARGUMENT 1   // null path or block, unknown kind, no tag bits
+#define TAGSMITH_NOT_MP3 2        // missing, unreadable, empty or not an MPEG audio file
+#define TAGSMITH_NO_TAG 3         // read: a valid MP3 file without tags (the block stays empty)
+#define TAGSMITH_NOT_READY 4      // InitializeTagsmithA has not succeeded
+#define TAGSMITH_WRITE_FAILED 5   // the file may not be written, or the new copy could not be made
+#define TAGSMITH_NOT_SUPPORTED 6  // images and partial edits are not offered
 
 // Reads the options file (a profile file; section ID3TAG, key ID3V2_VERSION:
 // 3 or 4, the ID3v2 version written, 3 when not given). Non-zero when ready;
