@@ -1,11 +1,10 @@
 // The main window with a real library, in light and dark palettes. With
 // ORIN_SCREENSHOT_DIR set, each look is saved there as a PNG to be looked at.
-#include <QPalette>
-#include <QStyleFactory>
 #include <QTreeView>
 
 #include "library/library_list.h"
 #include "settings/latest_songs_dlg.h"
+#include "test_palettes.h"
 #include "ui/library_pane.h"
 #include "ui/player_bar.h"
 #include "ui/song_pane.h"
@@ -14,20 +13,6 @@
 
 namespace orin::test {
 namespace {
-
-QPalette darkPalette() {
-  QPalette p;
-  p.setColor(QPalette::Window, QColor(0x23, 0x25, 0x2b));
-  p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xea));
-  p.setColor(QPalette::Base, QColor(0x1b, 0x1c, 0x21));
-  p.setColor(QPalette::AlternateBase, QColor(0x26, 0x28, 0x2e));
-  p.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xea));
-  p.setColor(QPalette::Button, QColor(0x2d, 0x2f, 0x36));
-  p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xea));
-  p.setColor(QPalette::Highlight, QColor(0xff, 0x8a, 0x5c));
-  p.setColor(QPalette::HighlightedText, Qt::black);
-  return p;
-}
 
 void fillLibrary() {
   const char* songs[][5] = {
@@ -68,32 +53,26 @@ class ViboLookTest : public ViboTest {
     QCoreApplication::processEvents();
     EXPECT_GE(dlg->width(), 830);
     EXPECT_GE(dlg->height(), 600);
-    if (const char* out = getenv("ORIN_SCREENSHOT_DIR"))
-      dlg->grab().save(QString("%1/%2.png").arg(out, name));
+    saveScreenshot(*dlg, name);
     closeDialog();
   }
 };
 
-void save(QWidget& widget, const char* name) {
-  if (const char* out = getenv("ORIN_SCREENSHOT_DIR"))
-    widget.grab().save(QString("%1/%2.png").arg(out, name));
-}
-
 TEST_F(ViboLookTest, SplashAndLatestSongsOptions) {
   musicmgr::CSplashWnd splash;
   EXPECT_EQ(splash.size(), QSize(450, 230));
-  save(splash, "vibo-splash");
+  saveScreenshot(splash, "vibo-splash");
   settings_.latestSongDate = "20261201";
   settings_.latestSongCount = 250;
   for (bool dark : {false, true}) {
-    QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+    QApplication::setPalette(dark ? darkDesktopPalette() : lightDesktopPalette());
     musicmgr::CLatestSongsOptDlg options(settings_);
     options.show();
     EXPECT_EQ(options.dateEdit()->date(), QDate(2026, 12, 1));
     EXPECT_EQ(options.countEdit()->text(), "250");
-    save(options, dark ? "vibo-latest-dark" : "vibo-latest-light");
+    saveScreenshot(options, dark ? "vibo-latest-dark" : "vibo-latest-light");
   }
-  QApplication::setPalette(QApplication::style()->standardPalette());
+  QApplication::setPalette(lightDesktopPalette());
 }
 
 TEST_F(ViboLookTest, LightAndDarkWindowsShowTheLibrary) {
@@ -101,11 +80,11 @@ TEST_F(ViboLookTest, LightAndDarkWindowsShowTheLibrary) {
   ASSERT_NE(first, nullptr);
   fillLibrary();
   closeDialog();
-  QApplication::setPalette(QApplication::style()->standardPalette());
+  QApplication::setPalette(lightDesktopPalette());
   shoot("vibo-light");
-  QApplication::setPalette(darkPalette());
+  QApplication::setPalette(darkDesktopPalette());
   shoot("vibo-dark");
-  QApplication::setPalette(QApplication::style()->standardPalette());
+  QApplication::setPalette(lightDesktopPalette());
 }
 
 }  // namespace

@@ -37,18 +37,19 @@ bool openMpeg(TagLib::MPEG::File& file) {
 
 TagLib::String fromUtf8(const char* text) { return TagLib::String(text, TagLib::String::UTF8); }
 
-// The field of the first tag that has it, as UTF-8; false when none has it.
-template <typename Get>
-bool firstText(TagLib::Tag* v2, TagLib::Tag* v1, Get get, std::string& out) {
+// The field of the first tag that has it, kept in `out` as UTF-8; null when
+// none has it.
+const char* firstText(TagLib::Tag* v2, TagLib::Tag* v1,
+                      TagLib::String (TagLib::Tag::*field)() const, std::string& out) {
   for (TagLib::Tag* tag : {v2, v1}) {
     if (!tag) continue;
-    TagLib::String value = get(tag);
+    TagLib::String value = (tag->*field)();
     if (!value.isEmpty()) {
       out = value.to8Bit(true);
-      return true;
+      return out.c_str();
     }
   }
-  return false;
+  return nullptr;
 }
 
 void applyBlock(TagLib::Tag* tag, const TagsmithTagBlock& block) {
@@ -97,26 +98,11 @@ __attribute__((visibility("default"))) int32_t ReadTagA(const char* path, const 
 
   ReadTexts& texts = tReadTexts;
   texts = ReadTexts{};
-  block->title = firstText(
-                     v2, v1, [](TagLib::Tag* t) { return t->title(); }, texts.title)
-                     ? texts.title.c_str()
-                     : nullptr;
-  block->artist = firstText(
-                      v2, v1, [](TagLib::Tag* t) { return t->artist(); }, texts.artist)
-                      ? texts.artist.c_str()
-                      : nullptr;
-  block->album = firstText(
-                     v2, v1, [](TagLib::Tag* t) { return t->album(); }, texts.album)
-                     ? texts.album.c_str()
-                     : nullptr;
-  block->genre = firstText(
-                     v2, v1, [](TagLib::Tag* t) { return t->genre(); }, texts.genre)
-                     ? texts.genre.c_str()
-                     : nullptr;
-  block->comment = firstText(
-                       v2, v1, [](TagLib::Tag* t) { return t->comment(); }, texts.comment)
-                       ? texts.comment.c_str()
-                       : nullptr;
+  block->title = firstText(v2, v1, &TagLib::Tag::title, texts.title);
+  block->artist = firstText(v2, v1, &TagLib::Tag::artist, texts.artist);
+  block->album = firstText(v2, v1, &TagLib::Tag::album, texts.album);
+  block->genre = firstText(v2, v1, &TagLib::Tag::genre, texts.genre);
+  block->comment = firstText(v2, v1, &TagLib::Tag::comment, texts.comment);
   unsigned year = v2 && v2->year() ? v2->year() : v1 ? v1->year() : 0;
   unsigned track = v2 && v2->track() ? v2->track() : v1 ? v1->track() : 0;
   block->year = year ? static_cast<int32_t>(year) : -1;
